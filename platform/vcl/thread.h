@@ -1,0 +1,46 @@
+// TThread: a system thread around a virtual Execute.
+//
+// Contracts:
+// - Created suspended (or started at once); Resume() starts it once.
+// - Terminate() only sets the flag that Terminated() reads; Execute polls it.
+// - With FreeOnTerminate set when Execute returns, the thread deletes its
+//   object itself; the creator must not touch the object after that.
+// - ThreadID is the system identifier (GetCurrentThreadId on that thread),
+//   known from construction on, the target of PostThreadMessageA.
+// - WaitForSelfFreeingThreads() blocks until every thread that frees itself
+//   has done so; the application and tests call it before the process ends.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/win32/types.h"
+
+class TThread {
+ public:
+  explicit TThread(bool createSuspended);
+  virtual ~TThread();
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  void Resume();
+  void Terminate() { FTerminated.store(true); }
+  bool Terminated() const { return FTerminated.load(); }
+  DWORD ThreadID() const;
+
+  std::atomic<bool> FreeOnTerminate{false};
+
+  // Waits until Execute has returned; not for a thread that frees itself.
+  void WaitFor();
+
+  static void WaitForSelfFreeingThreads();
+  static int LiveThreadCount();  // thread objects not yet deleted
+
+ protected:
+  virtual void Execute() = 0;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+  std::atomic<bool> FTerminated{false};
+};

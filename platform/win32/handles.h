@@ -1,0 +1,50 @@
+// Handles, events, waits, critical sections, pauses, global memory and the
+// per-thread last error.
+//
+// Contracts:
+// - CloseHandle on an unknown or already closed handle fails with
+//   ERROR_INVALID_HANDLE. A closed handle's value is not handed out again soon
+//   (the values cycle through a large space), so a late call on a stale handle
+//   fails instead of reaching another object.
+// - WaitForSingleObject returns WAIT_OBJECT_0 when the event is (or becomes)
+//   signalled within the time-out, WAIT_TIMEOUT otherwise, WAIT_FAILED on a bad
+//   handle. An auto-reset event is reset by the wait that it releases.
+//   Closing an event that another thread waits on releases that wait with
+//   WAIT_FAILED.
+// - GetLastError is per thread; functions that fail set it.
+#pragma once
+
+#include "platform/win32/types.h"
+
+struct SECURITY_ATTRIBUTES;
+
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+inline constexpr UINT GMEM_FIXED = 0;
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+BOOL CloseHandle(HANDLE handle);
+
+HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState,
+                    const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+void Sleep(DWORD milliseconds);
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+HGLOBAL GlobalFree(HGLOBAL memory);  // returns nullptr on success
+
+// A critical section: recursive for its owning thread, like the system's.
+struct CRITICAL_SECTION {
+  void* impl = nullptr;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
