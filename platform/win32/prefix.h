@@ -1,0 +1,24 @@
+// The prefix: where the Windows installation that the tool expects lives.
+//
+// PLOTIX_PREFIX (default ~/.plotix) holds drive_c/, which is drive C:, and
+// dosdevices/comN, a symbolic link to the device node of COMn. COMn without a
+// link is /dev/ttyS(n-1).
+//
+// DOS paths map by drive letter and backslash; every component that exists
+// is matched without regard to letter case, so "c:\PLOTIX" and "c:\plotix\"
+// name one folder. Components that do not exist keep their spelling. A native
+// absolute path ("/tmp/x.HPG") is used as it is.
+#pragma once
+
+#include <string>
+
+namespace prefix {
+
+std::string Root();  // the prefix folder, without a trailing slash
+std::string ComLinkPath(int portNo);    // <prefix>/dosdevices/comN
+std::string ComDevicePath(int portNo);  // what COMn opens
+// "C:\plotix\2403051407.HPG" -> "<prefix>/drive_c/PLOTIX/2403051407.HPG"
+// (with the spelling of the folder on disk). Empty in, empty out.
+std::string NativePath(const std::string& path);
+
+}  // namespace prefix
