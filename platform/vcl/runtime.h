@@ -1,0 +1,46 @@
+// Run-time library pieces: typed files of bytes, decimal conversion, byte
+// search.
+//
+// Every file operation is followed by the I/O check: a failure raises
+// EInOutError whose message says what failed and for which file, in the
+// run-time library's words ("File not found", "Access denied", "Read beyond
+// end of file", "Disk full", ...), e.g. "File not found: c:\plotix\x.HPG".
+// File names are DOS or native paths; they are mapped through the prefix
+// (platform/win32/prefix.h) when the file is opened.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vcl/sysutils.h"
+
+inline constexpr int fmOpenRead = 0;
+inline constexpr int fmOpenWrite = 1;
+inline constexpr int fmOpenReadWrite = 2;
+
+// A file of bytes (record size 1). Closed until Reset or Rewrite.
+struct TByteFile {
+  AnsiString Name;
+  int Descriptor = -1;
+  int Mode = fmOpenRead;
+};
+
+void AssignFile(TByteFile& file, const AnsiString& name);
+// Opens an existing file, shared with other readers and writers, positioned at
+// its first byte. fmOpenRead asks for read access only.
+void Reset(TByteFile& file, int openMode = fmOpenReadWrite);
+// Creates the file, or empties an existing one, for writing.
+void Rewrite(TByteFile& file);
+// True when the read position has reached the file's size.
+bool Eof(TByteFile& file);
+// Reads one byte; at the end of the file raises "Read beyond end of file".
+void Read(TByteFile& file, std::uint8_t& value);
+void Write(TByteFile& file, std::uint8_t value);
+void CloseFile(TByteFile& file);
+
+// Decimal text to a 32-bit integer: optional sign, digits, nothing else, and
+// within range; anything else raises EConvertError
+// ("'<text>' is not a valid integer value").
+std::int32_t StrToInt(const AnsiString& text);
+
+// 1-based position of the first occurrence of the byte in the text, 0 if none.
+int Pos(char byte, const AnsiString& text);
