@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool xclip x11-utils x11-apps poppler-utils
+  xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
 )
 
 sudo_if_needed() {
