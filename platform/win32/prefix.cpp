@@ -1,0 +1,153 @@
+// The prefix: DOS names of drives, folders and COM ports mapped onto the
+// Linux file system.
+#include "platform/win32/prefix.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace prefix {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+    return pw->pw_dir;
+  return "/";
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Shift-JIS lead bytes: the byte after one of these is the second half of a
+// double-byte character and may look like an ASCII letter, which must not be
+// folded.
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Equal except for the letter case of single-byte characters.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  bool secondHalf = false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (secondHalf) {
+      if (ca != cb) return false;
+      secondHalf = false;
+      continue;
+    }
+    if (FoldAscii(ca) != FoldAscii(cb)) return false;
+    secondHalf = IsLeadByte(ca);
+  }
+  return true;
+}
+
+// The entry of `folder` that matches `name` regardless of case: the exact
+// spelling when it exists, else the first match in byte order (so the result
+// does not depend on the order in which the directory lists its entries).
+// Empty when nothing matches.
+std::string FindEntry(const std::string& folder, const std::string& name) {
+  if (Exists(folder + "/" + name)) return name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return {};
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (SameNameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::vector<std::string> SplitDosPath(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string Root() {
+  if (const char* env = std::getenv("PLOTIX_PREFIX"); env != nullptr && *env != '\0')
+    return WithoutTrailingSlashes(env);
+  return WithoutTrailingSlashes(HomeFolder() + "/.plotix");
+}
+
+std::string ComLinkPath(int portNo) { return Root() + "/dosdevices/com" + std::to_string(portNo); }
+
+std::string ComDevicePath(int portNo) {
+  const std::string link = ComLinkPath(portNo);
+  if (Exists(link)) return link;
+  // COM1 is ttyS0; there is no device before it.
+  if (portNo < 1) return {};
+  return "/dev/ttyS" + std::to_string(portNo - 1);
+}
+
+std::string NativePath(const std::string& path) {
+  if (path.empty()) return {};
+  if (path.front() == '/') return path;  // already native
+
+  std::string base;
+  std::string_view rest = path;
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    base = Root() + "/drive_" + static_cast<char>(FoldAscii(static_cast<unsigned char>(path[0])));
+    rest.remove_prefix(2);
+  } else if (path.front() == '\\') {
+    base = Root() + "/drive_c";  // rooted without a drive: the system drive
+  } else {
+    base = ".";  // relative to the working folder
+  }
+
+  std::vector<std::string> mapped;
+  bool stillOnDisk = true;
+  for (const std::string& part : SplitDosPath(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!mapped.empty()) mapped.pop_back();  // never above the drive's root
+      continue;
+    }
+    std::string folder = base;
+    for (const std::string& m : mapped) folder += "/" + m;
+    std::string found = stillOnDisk ? FindEntry(folder, part) : std::string{};
+    if (found.empty()) {
+      stillOnDisk = false;  // below a missing component nothing exists either
+      found = part;
+    }
+    mapped.push_back(std::move(found));
+  }
+
+  std::string result = base;
+  for (const std::string& m : mapped) result += "/" + m;
+  if (result.rfind("./", 0) == 0) result.erase(0, 2);
+  return result;
+}
+
+}  // namespace prefix
