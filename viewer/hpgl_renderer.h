@@ -1,0 +1,52 @@
+// The HP-GL renderer: draws one .HPG plot file onto a canvas.
+//
+// An .HPG file is the plot exactly as the instrument sent it: two-letter
+// commands, each followed by a parameter text and ended by ';' or CR. The
+// renderer knows SP, PU, PD, LT, DT, LB and PA with this tool's own meanings
+// (pen numbers pick colours of our own, labels go into a column of their own,
+// PA coordinates are unsigned whole numbers) and passes over every other
+// command. It reads the file one byte at a time, draws each command as soon as
+// its terminator has been read, keeps nothing of the plot, and stops after
+// 1800 commands.
+//
+// Contract of DrawHpgl:
+// - ToScreen true draws for the 500 x 500 screen bitmap, false for the printer
+//   page at 360 dots per inch (pen width, font size, mapping, label column).
+// - The canvas is not cleared. Pen Width, Color, Style, font Size and the pen
+//   position are left as the drawing left them; the next call sets Width,
+//   Color and Size again but not the Style or the position.
+// - Each SP2 takes its colour from PenCycleColors[PenCycle mod 5] and then
+//   advances PenCycle; the renderer never resets it (the window does).
+// - Raises EInOutError when the file cannot be opened or ends in the middle of
+//   a command, EConvertError for an empty number field or one above
+//   2147483647. What was drawn before the error stays drawn; the file is
+//   closed on every way out.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/sysutils.h"
+
+// Colour counter for pen 2, shared with the window's commands, which reset it.
+extern std::int32_t PenCycle;
+
+// The colours that successive SP2 commands cycle through.
+inline constexpr int PenCycleLength = 5;
+extern const TColor PenCycleColors[PenCycleLength];
+
+// Commands after this many are not read.
+inline constexpr std::int32_t MaxHpglCommands = 1800;
+
+void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen);
+
+// Takes the next (x, y) pair from a PA parameter text, starting at the 1-based
+// byte index Position. Fields are separated by commas; a field of digits only
+// has its decimal value, any other field is 0. Returns false, changing
+// nothing, when fewer than two bytes are left from Position on. Raises
+// EConvertError for an empty field or a value above 2147483647.
+bool ReadNumberPair(const AnsiString& Text, std::int32_t& Position, std::int32_t& X,
+                    std::int32_t& Y);
+
+// True when every byte is a decimal digit; true for the empty text.
+bool IsDigits(const AnsiString& Text);
