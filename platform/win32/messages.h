@@ -63,4 +63,11 @@ bool ProcessThreadMessages();
 // Called, from any thread, whenever a message is sent or posted to a window
 // of the calling thread. The class layer installs one on the main thread that
 // schedules ProcessThreadMessages in its event loop. Empty to remove.
+// The waker must not block: it runs on the thread that queued the message.
 void SetThreadMessageWaker(std::function<void()> waker);
+
+// Ends the calling thread's messaging now: destroys its windows, answers the
+// senders still waiting on it with 0 and drops its queue, so that later posts
+// to it fail. Runs by itself when a thread ends; the thread class calls it
+// earlier, so that the end is visible as soon as WaitFor returns.
+void EndThreadMessages();
