@@ -1,0 +1,242 @@
+// The transmit thread and the receive watcher.
+#include "comm/comm_threads.h"
+
+#include "comm/commx.h"
+
+TCommThreadFaults CommThreadFaults;
+
+namespace {
+
+// The pause before a finished thread frees itself; the component does not
+// wait for it.
+constexpr DWORD kFinalPauseMs = 1000;
+// How often a thread that left its loop on its own looks for the termination
+// request, and how often the watcher looks for it while waiting for a line event.
+constexpr DWORD kTerminationPollMs = 10;
+constexpr DWORD kWatcherWakeSliceMs = 50;
+
+// Stands in for the system refusing a new thread: raised before the thread
+// object is built, as the platform's own refusal would be.
+bool SuspendedUnless(const std::atomic<bool>& fault) {
+  if (fault.load()) throw Exception("thread refused");
+  return true;
+}
+
+HANDLE CreateThreadEvent(bool manualReset, const std::atomic<bool>& fault) {
+  if (fault.load()) return 0;
+  return CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr);
+}
+
+}  // namespace
+
+// --- TCommTransThread --------------------------------------------------------
+
+TCommTransThread::TCommTransThread(TCustomCommX* AComm, HANDLE APortHandle, HWND ANotifyWnd)
+    : TThread(SuspendedUnless(CommThreadFaults.FailTransThread)),
+      FComm(AComm),
+      FPortHandle(APortHandle),
+      FNotifyWnd(ANotifyWnd) {}
+
+void TCommTransThread::Execute() {
+  const HANDLE wakeEvent = CreateThreadEvent(false, CommThreadFaults.FailTransEvents);
+  const HANDLE writeEvent = CreateThreadEvent(true, CommThreadFaults.FailTransEvents);
+  FWakeEvent.store(wakeEvent);
+
+  if (wakeEvent != 0 && writeEvent != 0) {
+    OVERLAPPED writeRecord{};
+    writeRecord.hEvent = writeEvent;
+    do {
+      // A failed wait skips the pass; a signal and a time-out both run it.
+      if (WaitForSingleObject(wakeEvent, 100) == WAIT_FAILED) continue;
+      bool burst = false;
+      MSG msg;
+      while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.hwnd != 0 || msg.message != WM_COMMTRANS) continue;
+        const DWORD count = static_cast<DWORD>(msg.wParam);
+        const HGLOBAL block = reinterpret_cast<HGLOBAL>(msg.lParam);
+        if (FHoldWrites.load() || Terminated()) {
+          FinishBlock(count, block);
+          continue;
+        }
+        if (!burst) {
+          burst = true;
+          RtsBeginSend();
+        }
+        ResetEvent(writeEvent);
+        DWORD written = 0;
+        EnterCriticalSection(&FComm->FTransLock);
+        BOOL done = WriteFile(FPortHandle, block, count, &written, &writeRecord);
+        const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+        LeaveCriticalSection(&FComm->FTransLock);
+        if (!done && error == ERROR_IO_PENDING) {
+          WaitForSingleObject(writeEvent, INFINITE);
+          done = GetOverlappedResult(FPortHandle, &writeRecord, &written, FALSE);
+        }
+        DWORD lineErrors = 0;
+        if (!done) {
+          COMSTAT status{};
+          if (ClearCommError(FPortHandle, &lineErrors, &status)) {
+            lineErrors &= kCommReportedErrors;
+          } else {
+            lineErrors = 0;
+          }
+        }
+        // Counted off before the report: a purge waiting for the counters
+        // never waits on a report that the main thread has yet to handle.
+        FinishBlock(count, block);
+        if (lineErrors != 0) {
+          SendMessageA(FNotifyWnd, WM_COMMERROR, 0, static_cast<LPARAM>(lineErrors));
+        }
+      }
+      if (burst) RtsEndSend();
+    } while (!Terminated());
+  }
+  // Without events the thread cannot wait or write: it gives back what was
+  // queued. After a normal end the queue is empty already.
+  DiscardQueuedBlocks(true);
+  SetEvent(FLoopLeft);
+
+  WaitForTerminationRequest();
+  Sleep(kFinalPauseMs);
+  // A block posted while this thread was leaving on its own; the component
+  // may be gone by now, so it is freed without counting.
+  DiscardQueuedBlocks(false);
+  FWakeEvent.store(0);
+  if (wakeEvent != 0) CloseHandle(wakeEvent);
+  if (writeEvent != 0) CloseHandle(writeEvent);
+  FreeOnTerminate.store(true);
+}
+
+void TCommTransThread::FinishBlock(DWORD count, HGLOBAL block) {
+  GlobalFree(block);
+  EnterCriticalSection(&FComm->FCountLock);
+  const int left = FComm->FPendingBytes - static_cast<int>(count);
+  FComm->FPendingBytes = left > 0 ? left : 0;
+  if (FComm->FPendingBlocks != 0) FComm->FPendingBlocks -= 1;
+  LeaveCriticalSection(&FComm->FCountLock);
+}
+
+void TCommTransThread::DiscardQueuedBlocks(bool countOff) {
+  MSG msg;
+  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (msg.hwnd != 0 || msg.message != WM_COMMTRANS) continue;
+    const HGLOBAL block = reinterpret_cast<HGLOBAL>(msg.lParam);
+    if (countOff) {
+      FinishBlock(static_cast<DWORD>(msg.wParam), block);
+    } else {
+      GlobalFree(block);
+    }
+  }
+}
+
+void TCommTransThread::WaitForTerminationRequest() {
+  while (!Terminated()) Sleep(kTerminationPollMs);
+}
+
+// Half duplex: RTS is held at its other level for the burst, with settling
+// pauses for the line driver to turn round.
+void TCommTransThread::RtsBeginSend() {
+  switch (FComm->FFlowCtrl.load(std::memory_order_relaxed)) {
+    case cfcHalfHigh:
+      Sleep(100);
+      EscapeCommFunction(FPortHandle, SETRTS);
+      Sleep(10);
+      break;
+    case cfcHalfLow:
+      Sleep(100);
+      EscapeCommFunction(FPortHandle, CLRRTS);
+      Sleep(10);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCommTransThread::RtsEndSend() {
+  switch (FComm->FFlowCtrl.load(std::memory_order_relaxed)) {
+    case cfcHalfHigh:
+      Sleep(20);
+      EscapeCommFunction(FPortHandle, CLRRTS);
+      break;
+    case cfcHalfLow:
+      Sleep(20);
+      EscapeCommFunction(FPortHandle, SETRTS);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- TCommReceiveThread ------------------------------------------------------
+
+TCommReceiveThread::TCommReceiveThread(HANDLE APortHandle, HWND ANotifyWnd)
+    : TThread(SuspendedUnless(CommThreadFaults.FailReceiveThread)),
+      FPortHandle(APortHandle),
+      FNotifyWnd(ANotifyWnd) {}
+
+void TCommReceiveThread::Execute() {
+  const HANDLE commEvent = CreateThreadEvent(false, CommThreadFaults.FailReceiveEvents);
+  FCommEvent.store(commEvent);
+  // The wait record and mask live as long as this object: a wait still pending
+  // in the driver when the loop ends must have somewhere to write.
+  if (commEvent != 0) {
+    FWaitRecord.hEvent = commEvent;
+    // Termination is tested before each wait too: a request made before the
+    // event existed could not set it.
+    while (!Terminated()) {
+      FWaitMask = 0;
+      FWaitPending = false;
+      if (!WaitCommEvent(FPortHandle, &FWaitMask, &FWaitRecord)) {
+        // Any failure waits for the event; only a pending wait will set it.
+        FWaitPending = GetLastError() == ERROR_IO_PENDING;
+        // Sliced so that a wake lost to the driver's reset of the event at
+        // the start of the wait still ends in the termination test.
+        DWORD wait;
+        do {
+          wait = WaitForSingleObject(commEvent, kWatcherWakeSliceMs);
+        } while (wait == WAIT_TIMEOUT && !Terminated());
+        if (wait == WAIT_OBJECT_0 && FWaitPending) FWaitPending = !HasOverlappedEnded();
+      }
+      if (Terminated()) break;
+      ReportWake(FWaitMask);
+    }
+  }
+  // Ends a wait still pending in the driver.
+  SetCommMask(FPortHandle, 0);
+  if (FWaitPending) AwaitPendingWaitEnd();
+  SetEvent(FLoopLeft);
+
+  WaitForTerminationRequest();
+  Sleep(kFinalPauseMs);
+  FCommEvent.store(0);
+  if (commEvent != 0) CloseHandle(commEvent);
+  FreeOnTerminate.store(true);
+}
+
+bool TCommReceiveThread::HasOverlappedEnded() {
+  DWORD transferred = 0;
+  if (GetOverlappedResult(FPortHandle, &FWaitRecord, &transferred, FALSE)) return true;
+  return GetLastError() != ERROR_IO_INCOMPLETE;
+}
+
+void TCommReceiveThread::AwaitPendingWaitEnd() {
+  // SetCommMask(0) ends the wait at once; bounded in case the driver does not.
+  for (int i = 0; i < 100 && !HasOverlappedEnded(); ++i) Sleep(1);
+}
+
+void TCommReceiveThread::ReportWake(DWORD mask) {
+  DWORD lineErrors = 0;
+  COMSTAT status{};
+  if (ClearCommError(FPortHandle, &lineErrors, &status)) {
+    lineErrors &= kCommReportedErrors;
+    if (lineErrors != 0) {
+      SendMessageA(FNotifyWnd, WM_COMMERROR, 0, static_cast<LPARAM>(lineErrors));
+    }
+  }
+  if (mask & EV_BREAK) SendMessageA(FNotifyWnd, WM_COMMBREAK, 0, static_cast<LPARAM>(mask));
+  if (mask & EV_RXCHAR) SendMessageA(FNotifyWnd, WM_COMMRECEIVE, 0, 0);
+}
+
+void TCommReceiveThread::WaitForTerminationRequest() {
+  while (!Terminated()) Sleep(kTerminationPollMs);
+}

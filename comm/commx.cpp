@@ -1,0 +1,362 @@
+// TCustomCommX: settings, opening and closing, line control, purges and the
+// notification window. Data transfer is in comm_transfer.cpp.
+#include "comm/commx.h"
+
+#include <string>
+
+#include "comm/comm_messages.h"
+#include "comm/comm_threads.h"
+
+namespace {
+
+constexpr DWORD kTransPurge = PURGE_TXABORT | PURGE_TXCLEAR;
+constexpr DWORD kReceivePurge = PURGE_RXABORT | PURGE_RXCLEAR;
+constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_BREAK | EV_ERR;
+constexpr DWORD kHandOverPauseMs = 100;
+
+constexpr DWORD FlowWord(DWORD outxCts, DWORD outxDsr, DWORD dtrControl, DWORD xonXoff,
+                         DWORD rtsControl) {
+  // Parity checking is on in every mode, also without a parity bit.
+  return DCB_fBinary | DCB_fParity | (outxCts ? DCB_fOutxCtsFlow : 0) |
+         (outxDsr ? DCB_fOutxDsrFlow : 0) | (dtrControl << DCB_fDtrControlShift) |
+         (xonXoff ? DCB_fOutX | DCB_fInX : 0) | (rtsControl << DCB_fRtsControlShift);
+}
+
+// The whole flags word for a flow-control mode; it replaces what the driver had.
+DWORD FlowControlFlags(TCommFlowCtrls flow) {
+  switch (flow) {
+    case cfcRtsCts:
+      return FlowWord(1, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_HANDSHAKE);
+    case cfcDtrDsr:
+      return FlowWord(0, 1, DTR_CONTROL_HANDSHAKE, 0, RTS_CONTROL_ENABLE);
+    case cfcXonXoff:
+      return FlowWord(0, 0, DTR_CONTROL_ENABLE, 1, RTS_CONTROL_ENABLE);
+    case cfcHalfHigh:
+      // RTS rests dropped; the transmit thread raises it for each burst.
+      return FlowWord(0, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_DISABLE);
+    case cfcHalfLow:
+    case cfcNone:
+    default:
+      return FlowWord(0, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_ENABLE);
+  }
+}
+
+}  // namespace
+
+TCustomCommX::TCustomCommX(TComponent* Owner) : TComponent(Owner) {
+  if ((ComponentState & csDesigning) == 0) {
+    FWindowHandle = AllocateHWnd([this](TMessage& Msg) { WndProc(Msg); });
+  }
+  FDCB.DCBlength = sizeof(DCB);
+  InitializeCriticalSection(&FTransLock);
+  InitializeCriticalSection(&FCountLock);
+}
+
+TCustomCommX::~TCustomCommX() {
+  if (FHandle != INVALID_HANDLE_VALUE) Close();
+  if ((ComponentState & csDesigning) == 0 && FWindowHandle != 0) DeallocateHWnd(FWindowHandle);
+  DeleteCriticalSection(&FTransLock);
+  DeleteCriticalSection(&FCountLock);
+}
+
+void TCustomCommX::Open() {
+  if (FHandle != INVALID_HANDLE_VALUE) throw ECommError(comm_messages::kAlreadyOpen);
+
+  const std::string name = "COM" + std::to_string(FPortNo);
+  FHandle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED, 0);
+  if (FHandle == INVALID_HANDLE_VALUE) throw ECommError(comm_messages::kOpenFailed);
+
+  try {
+    FPendingBytes = 0;
+    FPendingBlocks = 0;
+    ApplyBufLen();
+    PurgeComm(FHandle, kTransPurge);
+    PurgeComm(FHandle, kReceivePurge);
+    GetCommState(FHandle, &FDCB);
+    FDCB.XonChar = 0x11;
+    FDCB.XoffChar = 0x13;
+    FDCB.ErrorChar = 0;
+    SetBitRate(FBitRate);
+    SetCharSize(FCharSize);
+    SetParityBit(FParityBit);
+    SetStopBit(FStopBit);
+    SetFlowCtrl(FFlowCtrl.load(std::memory_order_relaxed));
+    ApplyTimeOuts();
+    SetCommMask(FHandle, kWatchedEvents);
+    FReadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    FReadOverlapped.hEvent = FReadEvent;
+    StartThreads();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TCustomCommX::StartThreads() {
+  FTransThread = nullptr;
+  FReceiveThread = nullptr;
+
+  // Each thread gets the event it sets on leaving its loop; a thread without
+  // one could not be waited for, so it counts as a thread not created.
+  FTransLoopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  try {
+    if (FTransLoopLeft == 0) throw ECommError(comm_messages::kTransThreadFailed);
+    FTransThread = new TCommTransThread(this, FHandle, FWindowHandle);
+  } catch (...) {
+    FTransThread = nullptr;
+    if (FTransLoopLeft != 0) CloseHandle(FTransLoopLeft);
+    FTransLoopLeft = 0;
+    throw ECommError(comm_messages::kTransThreadFailed);
+  }
+  FTransThread->FLoopLeft = FTransLoopLeft;
+  FTransThread->Resume();
+
+  FReceiveLoopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  try {
+    if (FReceiveLoopLeft == 0) throw ECommError(comm_messages::kReceiveThreadFailed);
+    FReceiveThread = new TCommReceiveThread(FHandle, FWindowHandle);
+  } catch (...) {
+    FReceiveThread = nullptr;
+    if (FReceiveLoopLeft != 0) CloseHandle(FReceiveLoopLeft);
+    FReceiveLoopLeft = 0;
+    throw ECommError(comm_messages::kReceiveThreadFailed);
+  }
+  FReceiveThread->FLoopLeft = FReceiveLoopLeft;
+  FReceiveThread->Resume();
+
+  Sleep(kHandOverPauseMs);
+}
+
+void TCustomCommX::Close() {
+  if (FHandle == INVALID_HANDLE_VALUE || FClosing) return;
+  FClosing = true;
+
+  SetDTR(false);
+  SetRTS(false);
+  PurgeTrans();
+  PurgeReceive();
+  Sleep(kHandOverPauseMs);
+
+  if (FTransThread != nullptr) {
+    FTransThread->Terminate();
+    SetEvent(FTransThread->FWakeEvent.load());
+  }
+  if (FReceiveThread != nullptr) {
+    FReceiveThread->Terminate();
+    SetEvent(FReceiveThread->FCommEvent.load());
+  }
+  FTransThread = nullptr;
+  FReceiveThread = nullptr;
+  // The threads still use the port and the locks until they have left their
+  // loops; the handle stays valid until then.
+  WaitForThreadsToLeave();
+
+  if (FReadEvent != 0) CloseHandle(FReadEvent);
+  FReadEvent = 0;
+  CloseHandle(FHandle);
+  FHandle = INVALID_HANDLE_VALUE;
+  FClosing = false;
+  Sleep(kHandOverPauseMs);
+}
+
+void TCustomCommX::WaitForThreadsToLeave() {
+  for (HANDLE* loopLeft : {&FTransLoopLeft, &FReceiveLoopLeft}) {
+    if (*loopLeft == 0) continue;
+    // A thread may be blocked sending a report to our window: handle sent
+    // messages while waiting (the window drops them, as the port is closing).
+    while (WaitForSingleObject(*loopLeft, 1) == WAIT_TIMEOUT) ProcessThreadMessages();
+    CloseHandle(*loopLeft);
+    *loopLeft = 0;
+  }
+}
+
+bool TCustomCommX::TransThreadRunning() const {
+  return FTransThread != nullptr && WaitForSingleObject(FTransLoopLeft, 0) == WAIT_TIMEOUT;
+}
+
+// --- Setters -----------------------------------------------------------------
+
+void TCustomCommX::SetPortNo(int Value) {
+  FPortNo = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  Close();
+  Open();
+}
+
+void TCustomCommX::SetBitRate(int Value) {
+  FBitRate = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  FDCB.BaudRate = static_cast<DWORD>(Value);
+  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kBitRateFailed);
+}
+
+void TCustomCommX::SetCharSize(int Value) {
+  FCharSize = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  FDCB.ByteSize = static_cast<BYTE>(Value & 0xFF);
+  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kCharSizeFailed);
+}
+
+void TCustomCommX::SetParityBit(TCommParityBits Value) {
+  FParityBit = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  switch (Value) {
+    case cpbNone: FDCB.Parity = NOPARITY; break;
+    case cpbOdd: FDCB.Parity = ODDPARITY; break;
+    case cpbEven: FDCB.Parity = EVENPARITY; break;
+    default: return;
+  }
+  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kParityFailed);
+}
+
+void TCustomCommX::SetStopBit(TCommStopBits Value) {
+  FStopBit = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  switch (Value) {
+    case csb1: FDCB.StopBits = ONESTOPBIT; break;
+    case csb1p5: FDCB.StopBits = ONE5STOPBITS; break;
+    case csb2: FDCB.StopBits = TWOSTOPBITS; break;
+    default: return;
+  }
+  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kStopBitFailed);
+}
+
+void TCustomCommX::SetFlowCtrl(TCommFlowCtrls Value) {
+  FFlowCtrl.store(Value, std::memory_order_relaxed);
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  const WORD limit = static_cast<WORD>(FBufLenReceive / 4);
+  FDCB.XonLim = limit;
+  FDCB.XoffLim = limit;
+  FDCB.Flags = FlowControlFlags(Value);
+  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kFlowCtrlFailed);
+}
+
+void TCustomCommX::SetTimeOutTrans(int Value) {
+  FTimeOutTrans = Value;
+  ApplyTimeOuts();
+}
+
+void TCustomCommX::SetTimeOutReceive(int Value) {
+  FTimeOutReceive = Value;
+  ApplyTimeOuts();
+}
+
+void TCustomCommX::SetBufLenTrans(int Value) {
+  FBufLenTrans = Value;
+  ApplyBufLen();
+}
+
+void TCustomCommX::SetBufLenReceive(int Value) {
+  FBufLenReceive = Value;
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  ApplyBufLen();
+  SetFlowCtrl(FFlowCtrl.load(std::memory_order_relaxed));
+}
+
+void TCustomCommX::ApplyTimeOuts() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  COMMTIMEOUTS timeouts;
+  // A read returns what has arrived when the total time-out ends.
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(FTimeOutReceive);
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FTimeOutTrans);
+  if (!SetCommTimeouts(FHandle, &timeouts)) throw ECommError(comm_messages::kTimeOutsFailed);
+}
+
+void TCustomCommX::ApplyBufLen() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  if (!SetupComm(FHandle, static_cast<DWORD>(FBufLenReceive), static_cast<DWORD>(FBufLenTrans))) {
+    throw ECommError(comm_messages::kBufLenFailed);
+  }
+}
+
+// --- Purges and line control -------------------------------------------------
+
+void TCustomCommX::PurgeTrans() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  if (FTransThread == nullptr) {
+    PurgeComm(FHandle, kTransPurge);
+    return;
+  }
+  FTransThread->FHoldWrites.store(true);
+  for (;;) {
+    EnterCriticalSection(&FTransLock);
+    PurgeComm(FHandle, kTransPurge);
+    LeaveCriticalSection(&FTransLock);
+    Sleep(1);
+    EnterCriticalSection(&FCountLock);
+    const int pending = FPendingBytes;
+    LeaveCriticalSection(&FCountLock);
+    if (pending == 0) break;
+    // A thread that left its loop on its own counts nothing off any more;
+    // whatever it still has queued it frees itself.
+    if (!TransThreadRunning()) {
+      EnterCriticalSection(&FCountLock);
+      FPendingBytes = 0;
+      FPendingBlocks = 0;
+      LeaveCriticalSection(&FCountLock);
+      break;
+    }
+  }
+  FTransThread->FHoldWrites.store(false);
+}
+
+void TCustomCommX::PurgeReceive() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  PurgeComm(FHandle, kReceivePurge);
+}
+
+int TCustomCommX::InQueCount() {
+  if (FHandle == INVALID_HANDLE_VALUE) return 0;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!ClearCommError(FHandle, &errors, &status)) return 0;
+  return static_cast<int>(status.cbInQue);
+}
+
+void TCustomCommX::SetRTS(bool Value) {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  EscapeCommFunction(FHandle, Value ? SETRTS : CLRRTS);
+}
+
+void TCustomCommX::SetDTR(bool Value) {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  EscapeCommFunction(FHandle, Value ? SETDTR : CLRDTR);
+}
+
+// --- Notification window -----------------------------------------------------
+
+void TCustomCommX::WndProc(TMessage& Msg) {
+  // Reports that arrive after Close has begun are dropped.
+  if (FHandle == INVALID_HANDLE_VALUE || FClosing) return;
+  switch (Msg.Msg) {
+    case WM_COMMRECEIVE:
+      DoReceive();
+      break;
+    case WM_COMMBREAK:
+      DoBreak();
+      break;
+    case WM_COMMERROR:
+      DoError(static_cast<int>(Msg.LParam));
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomCommX::DoReceive() {
+  if (!FOnReceive) return;
+  const int waiting = InQueCount();
+  if (waiting != 0) FOnReceive(this, waiting);
+}
+
+void TCustomCommX::DoBreak() {
+  if (FOnBreak) FOnBreak(this);
+}
+
+void TCustomCommX::DoError(int Flags) {
+  if (FOnError) FOnError(this, Flags);
+}
