@@ -4,12 +4,10 @@
 #include "comm/commx.h"
 
 TCommThreadFaults CommThreadFaults;
+TCommPauses CommPauses;
 
 namespace {
 
-// The pause before a finished thread frees itself; the component does not
-// wait for it.
-constexpr DWORD kFinalPauseMs = 1000;
 // How often a thread that left its loop on its own looks for the termination
 // request, and how often the watcher looks for it while waiting for a line event.
 constexpr DWORD kTerminationPollMs = 10;
@@ -97,7 +95,7 @@ void TCommTransThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(kFinalPauseMs);
+  Sleep(CommPauses.ThreadEndMs.load());
   // A block posted while this thread was leaving on its own; the component
   // may be gone by now, so it is freed without counting.
   DiscardQueuedBlocks(false);
@@ -207,7 +205,7 @@ void TCommReceiveThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(kFinalPauseMs);
+  Sleep(CommPauses.ThreadEndMs.load());
   FCommEvent.store(0);
   if (commEvent != 0) CloseHandle(commEvent);
   FreeOnTerminate.store(true);

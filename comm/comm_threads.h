@@ -15,21 +15,11 @@
 
 #include <atomic>
 
+#include "comm/comm_hooks.h"
 #include "platform/vcl/thread.h"
 #include "platform/win32/win32.h"
 
 class TCustomCommX;
-
-// Faults that the system can produce but a test cannot provoke: a thread the
-// system will not create, events it will not create. Off unless a test sets
-// them.
-struct TCommThreadFaults {
-  std::atomic<bool> FailTransThread{false};
-  std::atomic<bool> FailReceiveThread{false};
-  std::atomic<bool> FailTransEvents{false};
-  std::atomic<bool> FailReceiveEvents{false};
-};
-extern TCommThreadFaults CommThreadFaults;
 
 class TCommTransThread : public TThread {
  public:

@@ -12,7 +12,6 @@ namespace {
 constexpr DWORD kTransPurge = PURGE_TXABORT | PURGE_TXCLEAR;
 constexpr DWORD kReceivePurge = PURGE_RXABORT | PURGE_RXCLEAR;
 constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_BREAK | EV_ERR;
-constexpr DWORD kHandOverPauseMs = 100;
 
 constexpr DWORD FlowWord(DWORD outxCts, DWORD outxDsr, DWORD dtrControl, DWORD xonXoff,
                          DWORD rtsControl) {
@@ -125,7 +124,7 @@ void TCustomCommX::StartThreads() {
   FReceiveThread->FLoopLeft = FReceiveLoopLeft;
   FReceiveThread->Resume();
 
-  Sleep(kHandOverPauseMs);
+  Sleep(CommPauses.HandOverMs.load());
 }
 
 void TCustomCommX::Close() {
@@ -136,7 +135,7 @@ void TCustomCommX::Close() {
   SetRTS(false);
   PurgeTrans();
   PurgeReceive();
-  Sleep(kHandOverPauseMs);
+  Sleep(CommPauses.HandOverMs.load());
 
   if (FTransThread != nullptr) {
     FTransThread->Terminate();
@@ -157,7 +156,7 @@ void TCustomCommX::Close() {
   CloseHandle(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
   FClosing = false;
-  Sleep(kHandOverPauseMs);
+  Sleep(CommPauses.HandOverMs.load());
 }
 
 void TCustomCommX::WaitForThreadsToLeave() {
