@@ -42,6 +42,13 @@ std::shared_ptr<KernelObject> FindObject(HANDLE handle) {
 
 }  // namespace win32_internal
 
+std::size_t LiveHandleCount() {
+  using namespace win32_internal;
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return table.space.Entries().size();
+}
+
 BOOL CloseHandle(HANDLE handle) {
   using namespace win32_internal;
   std::shared_ptr<KernelObject> object;

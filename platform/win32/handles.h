@@ -48,3 +48,8 @@ void InitializeCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);
+
+// For leak checks in tests: kernel handles open now, GlobalAlloc blocks not
+// yet freed.
+std::size_t LiveHandleCount();
+std::size_t LiveGlobalBlockCount();

@@ -61,3 +61,9 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
   std::free(memory);
   return nullptr;
 }
+
+std::size_t LiveGlobalBlockCount() {
+  LiveBlocks& live = Blocks();
+  std::lock_guard<std::mutex> guard(live.lock);
+  return live.blocks.size();
+}
