@@ -1,8 +1,15 @@
-// The application object: message processing on request.
-#include <QCoreApplication>
+// The application object: the Qt application, the main thread's message
+// waker, the message loop, message processing on request and the reporting
+// of exceptions.
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QThread>
 
+#include <cstdio>
+
 #include "platform/vcl/forms.h"
+#include "platform/vcl/qt_bridge.h"
 #include "platform/win32/messages.h"
 
 namespace {
@@ -13,20 +20,113 @@ bool OnQtApplicationThread() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
+void HandleThreadMessages() {
+  try {
+    ProcessThreadMessages();
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+}
+
 }  // namespace
+
+struct TApplication::Impl {
+  std::unique_ptr<QApplication> ownApplication;  // when Initialize made it
+  int argc = 1;
+  char name[16] = "plotix-disp";
+  char* argv[2] = {name, nullptr};
+};
+
+TApplication::TApplication() : TComponent(nullptr), FImpl(std::make_unique<Impl>()) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+  if (QCoreApplication::instance() == nullptr) {
+    FImpl->ownApplication = std::make_unique<QApplication>(FImpl->argc, FImpl->argv);
+  }
+  // Messages sent or posted to the main thread's windows from any thread
+  // are handled in the Qt loop, also in nested loops of modal dialogs.
+  SetThreadMessageWaker([] {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, &HandleThreadMessages, Qt::QueuedConnection);
+    }
+  });
+}
+
+void TApplication::AddForm(TForm* form) {
+  if (FMainForm == nullptr) FMainForm = form;
+  form->DoCreate();
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (FMainForm == form) FMainForm = nullptr;
+}
+
+void TApplication::Run() {
+  if (FMainForm != nullptr && QCoreApplication::instance() != nullptr) {
+    FMainForm->Show();
+    HandleThreadMessages();  // whatever arrived before the loop ran
+    QCoreApplication::exec();
+  }
+  // The forms go while Qt is still there.
+  while (!Components().empty()) delete Components().back();
+  SetThreadMessageWaker(nullptr);
+  FImpl->ownApplication.reset();
+}
+
+void TApplication::Terminate() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+}
 
 void TApplication::ProcessMessages() {
   const bool pumpQt = OnQtApplicationThread();
   // A handled message may send or post further ones (and a Qt event may
   // queue a win32 message); go round until both sides are quiet.
   for (;;) {
-    bool handled = ProcessThreadMessages();
+    const bool handled = ProcessThreadMessages();
     if (pumpQt) {
       QCoreApplication::sendPostedEvents();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     if (!handled) break;
   }
+}
+
+void TApplication::HandleException(TComponent* sender) {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return;
+  const auto report = [this, sender](const Exception& error) {
+    if (OnException) {
+      OnException(sender, error);
+    } else {
+      ShowException(error);
+    }
+  };
+  try {
+    std::rethrow_exception(current);
+  } catch (const Exception& error) {
+    report(error);
+  } catch (const std::exception& error) {
+    report(Exception(error.what()));
+  } catch (...) {
+    report(Exception("Unknown exception"));
+  }
+}
+
+void TApplication::ShowException(const Exception& error) {
+  // The platform ends a message with a full stop unless it ends in one (or
+  // in a mark below it).
+  AnsiString text = error.Message;
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+      !OnQtApplicationThread()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return;
+  }
+  const QString title = Title.empty() ? QCoreApplication::applicationName() : vcl_qt::ToQString(Title);
+  QMessageBox box(QMessageBox::Critical, title, vcl_qt::ToQString(text), QMessageBox::Ok);
+  box.exec();
 }
 
 static TApplication TheApplication;

@@ -1,15 +1,119 @@
-// The application object, forms and their controls (filled in by the class
-// layer). Only the part that the serial component relies on is fixed here.
+// The application object and forms.
+//
+// The main thread's message pump is Qt's event loop. Initialize() makes the
+// Qt application if there is none yet and hooks the win32 layer's message
+// queues of the calling (main) thread into it, so messages that other threads
+// send to the main thread's windows are handled by the loop, by
+// ProcessMessages and inside modal dialogs.
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/classes.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
 
-class TApplication {
+class TForm;
+
+class TApplication : public TComponent {
  public:
+  TApplication();
+  ~TApplication() override;
+
+  // Creates the Qt application when none exists and installs the main
+  // thread's message waker. Call once from the main thread, before any form.
+  void Initialize();
+
+  // Creates a form owned by the application; the first becomes MainForm.
+  // Its OnCreate runs after its constructor has built its controls.
+  template <class TFormClass>
+  void CreateForm(TFormClass*& reference) {
+    reference = new TFormClass(this);
+    AddForm(reference);
+  }
+  TForm* MainForm() const { return FMainForm; }
+
+  // Shows the main form and runs the message loop until it is closed; then
+  // destroys the forms that the application owns (their OnDestroy runs).
+  void Run();
+  // Ends Run's loop once control returns to it.
+  void Terminate();
+
   // Handles every pending message of the calling thread: the win32 layer's
-  // sent and posted messages, and, where a Qt application exists, its events
-  // (repaints, clicks). Returns when nothing is pending.
+  // sent and posted messages, and, where a Qt application exists and this is
+  // its thread, its events (repaints, clicks). Returns when nothing is
+  // pending. Works without any Qt application.
   void ProcessMessages();
+
+  // Reports the exception being handled (call inside a catch block): to
+  // OnException when set, else through ShowException.
+  void HandleException(TComponent* sender);
+  // A modal message box with the exception's message.
+  void ShowException(const Exception& error);
+  std::function<void(TComponent* sender, const Exception& error)> OnException;
+
+  // The title of message boxes (Shift-JIS).
+  AnsiString Title;
+
+ private:
+  friend class TForm;
+  void AddForm(TForm* form);
+  void FormDestroyed(TForm* form);
+  TForm* FMainForm = nullptr;
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
 };
 
 extern TApplication* Application;
+
+// A top-level window. Left and Top place its outer frame on the screen;
+// Width and Height are its outer size, frame and title bar included;
+// ClientWidth and ClientHeight the area its controls live in.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  int Left() const override;
+  int Top() const override;
+  int Width() const override;
+  int Height() const override;
+  void SetBounds(int left, int top, int width, int height) override;
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor color);
+
+  // Draws on the window's surface, over its controls. What is drawn there
+  // stays until the area beneath is repainted by a control (an image that
+  // changes) and is never part of any control.
+  TCanvas* Canvas();
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  // Run OnCreate / OnDestroy once each; CreateForm and destruction call them.
+  void DoCreate();
+  void DoDestroy();
+
+  void Show();
+  void Hide();
+  // Closes the window; closing the main form ends the application's loop.
+  void Close();
+
+ protected:
+  void CaptionChanged() override;
+  void ApplyFont() override;
+  void ControlInserted(TControl* control) override;
+  void ControlInvalidated(TControl* control) override;
+
+ private:
+  TColor FColor = clBtnFace;
+  bool FCreated = false;
+  bool FDestroyed = false;
+  struct FormImpl;
+  std::unique_ptr<FormImpl> FForm;
+};

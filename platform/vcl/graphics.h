@@ -65,6 +65,13 @@ class TFont {
   TColor Color = clWindowText;
   int Size = 8;  // points
   TFontCharset Charset = DEFAULT_CHARSET;
+  // The height in pixels at 96 per inch; negative: the character height
+  // without internal leading, as Size gives it.
+  int Height() const { return -(Size * 96 + 36) / 72; }
+  void SetHeight(int height) {
+    const int pixels = height < 0 ? -height : height;
+    Size = (pixels * 72 + 48) / 96;
+  }
 };
 
 class TBrush {

@@ -9,9 +9,16 @@
 //   known from construction on, the target of PostThreadMessageA.
 // - WaitForSelfFreeingThreads() blocks until every thread that frees itself
 //   has done so; the application and tests call it before the process ends.
+//   It waits for every resumed thread to leave Execute (and, if it frees
+//   itself, to delete its object), since a thread may set FreeOnTerminate
+//   only at the end of Execute.
+// - Execute is virtual, so a derived class creates suspended and resumes
+//   after its construction; destroying a thread that runs requests its
+//   termination and waits for it.
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "platform/win32/types.h"
@@ -23,7 +30,8 @@ class TThread {
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  void Resume();
+  void Resume();  // starts a suspended thread; no effect on a started one
+  bool Suspended() const;  // not resumed yet
   void Terminate() { FTerminated.store(true); }
   bool Terminated() const { return FTerminated.load(); }
   DWORD ThreadID() const;
@@ -33,6 +41,10 @@ class TThread {
   // Waits until Execute has returned; not for a thread that frees itself.
   void WaitFor();
 
+  // The exception that ended Execute, if one did; the thread catches it so
+  // that it ends the thread only.
+  std::exception_ptr FatalException() const;
+
   static void WaitForSelfFreeingThreads();
   static int LiveThreadCount();  // thread objects not yet deleted
 
@@ -41,6 +53,7 @@ class TThread {
 
  private:
   struct Impl;
+  void Run(Impl* impl);
   std::unique_ptr<Impl> FImpl;
   std::atomic<bool> FTerminated{false};
 };

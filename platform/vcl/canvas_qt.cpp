@@ -1,0 +1,228 @@
+// Drawing with Qt, the way the platform draws.
+#include "platform/vcl/canvas_qt.h"
+
+#include <QFontMetrics>
+#include <QLineF>
+#include <QPen>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/vcl/bitmap_impl.h"
+#include "platform/vcl/qt_bridge.h"
+
+namespace {
+
+// Products of 32-bit coordinate differences need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+std::int64_t FloorDiv(Wide numerator, Wide denominator) {
+  Wide quotient = numerator / denominator;
+  if (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) --quotient;
+  return static_cast<std::int64_t>(quotient);
+}
+
+// On/off runs in pixels of the styles of 1-pixel pens; empty: solid.
+std::vector<int> DashRuns(TPenStyle style) {
+  switch (style) {
+    case psDot: return {1, 1};
+    case psDash: return {18, 6};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+bool DashOn(const std::vector<int>& runs, std::int64_t index) {
+  if (runs.empty()) return true;
+  int period = 0;
+  for (int r : runs) period += r;
+  std::int64_t at = index % period;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (at < runs[i]) return i % 2 == 0;
+    at -= runs[i];
+  }
+  return true;
+}
+
+// Clips the segment to the rectangle (Liang-Barsky); false if nothing is left.
+bool ClipSegment(QLineF& line, const QRectF& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = line.dx(), dy = line.dy();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(),
+                       box.bottom() - line.y1()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const QPointF start = line.pointAt(t0), end = line.pointAt(t1);
+  line = QLineF(start, end);
+  return true;
+}
+
+// Control bytes have no glyph and would break the line; they show as blanks.
+QString TextForDrawing(const AnsiString& text) {
+  QString result = vcl_qt::ToQString(text);
+  for (QChar& c : result) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  }
+  return result;
+}
+
+}  // namespace
+
+void QtCanvas::LineTo(int x, int y) {
+  const TPoint from = PenPos;
+  PenPos = {x, y};
+  if (FPen.Style == psClear) return;
+  QImage* raster = Raster();
+  if (raster != nullptr && FPen.Width <= 1) {
+    DrawThinLineOnRaster(*raster, from.X, from.Y, x, y);
+  } else {
+    DrawLineWithPainter(from.X, from.Y, x, y);
+  }
+}
+
+// Steps along the longer axis, one pixel per step, the end pixel left out.
+// Only the steps inside the image are visited, so a line with far-away ends
+// costs no more than one across the image.
+void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1) {
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  if (dx == 0 && dy == 0) return;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+  const std::int64_t major0 = xMajor ? x0 : y0;
+  const std::int64_t minor0 = xMajor ? y0 : x0;
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int direction = (xMajor ? dx : dy) > 0 ? 1 : -1;
+  const std::int64_t majorLimit = xMajor ? image.width() : image.height();
+  const std::int64_t minorLimit = xMajor ? image.height() : image.width();
+
+  std::int64_t first = direction > 0 ? -major0 : major0 - (majorLimit - 1);
+  std::int64_t last = direction > 0 ? majorLimit - 1 - major0 : major0;
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, steps - 1);
+
+  const std::vector<int> runs = DashRuns(FPen.Style);
+  const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
+  QRect touched;
+  for (std::int64_t i = first; i <= last; ++i) {
+    if (!DashOn(runs, i)) continue;
+    // The minor coordinate rounded to the nearest pixel.
+    const std::int64_t minor =
+        minor0 + FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps);
+    if (minor < 0 || minor >= minorLimit) continue;
+    const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
+    const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
+    reinterpret_cast<QRgb*>(image.scanLine(py))[px] = colour;
+    touched |= QRect(px, py, 1, 1);
+  }
+  if (!touched.isEmpty()) Touched(touched);
+}
+
+void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
+  if (x0 == x1 && y0 == y1) return;
+  const int width = std::max(FPen.Width, 1);
+  QLineF line(x0, y0, x1, y1);
+  // Far-away ends would overflow the rasteriser's fixed-point numbers.
+  const QRectF reach = QRectF(Extent()).adjusted(-width - 2, -width - 2, width + 2, width + 2);
+  if (!ClipSegment(line, reach)) return;
+  QPainter* painter = BeginPaint();
+  if (painter == nullptr) return;
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  QPen pen(vcl_qt::ToQColor(FPen.Color));
+  pen.setWidth(width);
+  const std::vector<int> runs = DashRuns(FPen.Style);
+  if (width <= 1) {
+    pen.setCapStyle(Qt::FlatCap);
+    if (!runs.empty()) pen.setDashPattern(QList<qreal>(runs.begin(), runs.end()));
+  } else {
+    // Wide pens draw solid with round ends, whatever their style.
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+  }
+  painter->setPen(pen);
+  painter->drawLine(line);
+  EndPaint(painter, QRectF(line.p1(), line.p2()).normalized().toAlignedRect().adjusted(-width, -width, width, width));
+}
+
+int QtCanvas::TextWidth(const AnsiString& text) {
+  vcl_qt::EnsureGuiApplication();
+  const QFont font = vcl_qt::ToQFont(FFont, PixelsPerInch(), Raster() == nullptr);
+  QPaintDevice* device = MetricsDevice();
+  const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
+  return metrics.horizontalAdvance(TextForDrawing(text));
+}
+
+void QtCanvas::TextOut(int x, int y, const AnsiString& text) {
+  vcl_qt::EnsureGuiApplication();
+  const QFont font = vcl_qt::ToQFont(FFont, PixelsPerInch(), Raster() == nullptr);
+  QPaintDevice* device = MetricsDevice();
+  const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
+  const QString drawn = TextForDrawing(text);
+  const int width = metrics.horizontalAdvance(drawn);
+  if (!drawn.isEmpty()) {
+    if (QPainter* painter = BeginPaint()) {
+      const QRect box(x, y, width, metrics.height());
+      if (FBrush.Style == bsSolid) painter->fillRect(box, vcl_qt::ToQColor(FBrush.Color));
+      painter->setFont(font);
+      painter->setPen(vcl_qt::ToQColor(FFont.Color));
+      painter->drawText(QPoint(x, y + metrics.ascent()), drawn);
+      EndPaint(painter, box);
+    }
+  }
+  PenPos = {x + width, y};
+}
+
+void QtCanvas::FillRect(const TRect& rect) {
+  if (FBrush.Style != bsSolid) return;
+  const QRect box(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
+  if (box.isEmpty()) return;
+  const QRect visible = box & Extent();
+  if (visible.isEmpty()) return;
+  if (QPainter* painter = BeginPaint()) {
+    painter->fillRect(visible, vcl_qt::ToQColor(FBrush.Color));
+    EndPaint(painter, visible);
+  }
+}
+
+void QtCanvas::Draw(int x, int y, TGraphic* graphic) {
+  auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+  if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+  // A shallow copy: drawing a bitmap onto itself reads the old pixels.
+  const QImage source = bitmap->GetImpl()->image;
+  if (QPainter* painter = BeginPaint()) {
+    painter->drawImage(QPoint(x, y), source);
+    EndPaint(painter, QRect(x, y, source.width(), source.height()));
+  }
+}
+
+QPainter* ImageCanvas::BeginPaint() {
+  QImage* image = FImage();
+  if (image == nullptr || !FPainter.begin(image)) return nullptr;
+  return &FPainter;
+}
+
+void ImageCanvas::EndPaint(QPainter* painter, const QRect& touched) {
+  painter->end();
+  const QRect area = touched & Extent();
+  if (!area.isEmpty()) Touched(area);
+}
+
+QRect ImageCanvas::Extent() const {
+  QImage* image = FImage();
+  return image == nullptr ? QRect() : image->rect();
+}

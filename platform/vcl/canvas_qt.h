@@ -1,0 +1,65 @@
+// Private: canvases that draw with Qt.
+//
+// QtCanvas implements the drawing operations once; a subclass says where the
+// drawing goes. On pixel canvases (bitmaps, the window surface) 1-pixel lines
+// are set pixel by pixel, so that the end pixel is left out and dotted lines
+// alternate exactly; everything else goes through a QPainter.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <functional>
+
+#include "platform/vcl/graphics.h"
+
+class QtCanvas : public TCanvas {
+ public:
+  void LineTo(int x, int y) override;
+  void TextOut(int x, int y, const AnsiString& text) override;
+  int TextWidth(const AnsiString& text) override;
+  void FillRect(const TRect& rect) override;
+  void Draw(int x, int y, TGraphic* graphic) override;
+
+ protected:
+  // The painter to draw with, or nullptr when the canvas cannot draw now.
+  virtual QPainter* BeginPaint() = 0;
+  // Ends what BeginPaint began; `touched` is the area drawn on, in canvas
+  // units, and goes on to Touched.
+  virtual void EndPaint(QPainter* painter, const QRect& touched) = 0;
+  // Hears of every area drawn on, also by drawing that needs no painter.
+  virtual void Touched(const QRect&) {}
+  // The pixels of a pixel canvas; nullptr for others.
+  virtual QImage* Raster() { return nullptr; }
+  // The area that can be drawn on, in canvas units (for clipping lines).
+  virtual QRect Extent() const = 0;
+  virtual int PixelsPerInch() const = 0;
+  // Where fonts are measured; nullptr: a screen at PixelsPerInch.
+  virtual QPaintDevice* MetricsDevice() { return nullptr; }
+
+ private:
+  void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1);
+  void DrawLineWithPainter(int x0, int y0, int x1, int y1);
+};
+
+// A canvas on a QImage that someone else owns (32-bit RGB or premultiplied
+// ARGB). `changed` hears of every area drawn on.
+class ImageCanvas : public QtCanvas {
+ public:
+  ImageCanvas(std::function<QImage*()> image, std::function<void(const QRect&)> changed)
+      : FImage(std::move(image)), FChanged(std::move(changed)) {}
+
+ protected:
+  QPainter* BeginPaint() override;
+  void EndPaint(QPainter* painter, const QRect& touched) override;
+  void Touched(const QRect& area) override { FChanged(area); }
+  QImage* Raster() override { return FImage(); }
+  QRect Extent() const override;
+  int PixelsPerInch() const override { return 96; }
+
+ private:
+  std::function<QImage*()> FImage;
+  std::function<void(const QRect&)> FChanged;
+  QPainter FPainter;
+};

@@ -1,0 +1,64 @@
+// The open and print dialogs: Qt's own, modal.
+#include "platform/vcl/dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QStringList>
+
+#include "platform/vcl/printer_impl.h"
+#include "platform/vcl/qt_bridge.h"
+#include "platform/vcl/sjis.h"
+#include "platform/win32/prefix.h"
+
+namespace {
+
+// "HPGL files|*.HPG;*.PLT|All|*.*" -> {"HPGL files (*.HPG *.PLT)", "All (*)"}
+QStringList NameFilters(const AnsiString& filter) {
+  const QStringList parts = vcl_qt::ToQString(filter).split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+      p = p.trimmed();
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    }
+    result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+  }
+  return result;
+}
+
+QString NativeFolder(const AnsiString& folder) {
+  if (folder.empty()) return QString();
+  return QString::fromStdString(prefix::NativePath(SjisToUtf8(folder)));
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+  vcl_qt::EnsureGuiApplication();
+  QFileDialog dialog(nullptr, vcl_qt::ToQString(Title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::ReadOnly, true);  // no renaming or deleting in an open dialog
+  const QStringList filters = NameFilters(Filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  const QString folder = NativeFolder(InitialDir);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+  if (!FileName.empty()) dialog.selectFile(vcl_qt::ToQString(FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  FileName = vcl_qt::FromQString(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()));
+  return true;
+}
+
+bool TPrintDialog::Execute() {
+  vcl_qt::EnsureGuiApplication();
+  QPrintDialog dialog(&Printer()->GetImpl()->Device());
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  return dialog.exec() == QDialog::Accepted;
+}

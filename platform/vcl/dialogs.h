@@ -1,0 +1,48 @@
+// Common dialogs: choosing a file to open and choosing a printer.
+//
+// Both are Qt's own dialogs (not the desktop's), shown modally by Execute.
+#pragma once
+
+#include "platform/vcl/classes.h"
+#include "platform/vcl/sysutils.h"
+
+enum TOpenOption {
+  ofReadOnly = 1 << 0,
+  ofOverwritePrompt = 1 << 1,
+  ofHideReadOnly = 1 << 2,
+  ofPathMustExist = 1 << 11,
+  ofFileMustExist = 1 << 12,
+  ofEnableSizing = 1 << 20,
+};
+using TOpenOptions = int;
+
+// Lets the user choose a file. Without ofFileMustExist a name that does not
+// exist may be typed and is accepted.
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
+
+  // "description|pattern|description|pattern..."; patterns within one entry
+  // are separated by ';' ("*.HPG;*.PLT"). Shift-JIS.
+  AnsiString Filter;
+  // The folder shown first: a DOS path (mapped through the prefix) or a
+  // native one. A folder that does not exist leaves the choice to the dialog.
+  AnsiString InitialDir;
+  // After a confirmed Execute: the chosen file as a native absolute path.
+  // Set beforehand, it is the name proposed.
+  AnsiString FileName;
+  AnsiString Title;
+  TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+
+  // Modal. True when the user confirmed a file; false (FileName unchanged)
+  // when cancelled.
+  bool Execute();
+};
+
+// Lets the user choose a printer (the CUPS printers, or printing to a PDF
+// file) and its settings. The choice applies to Printer().
+class TPrintDialog : public TComponent {
+ public:
+  explicit TPrintDialog(TComponent* owner) : TComponent(owner) {}
+  bool Execute();
+};

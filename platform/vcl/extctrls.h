@@ -1,0 +1,50 @@
+// Pictures and the image control.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/controls.h"
+#include "platform/vcl/graphics.h"
+
+// Holds one bitmap of its own. Assign copies the source's pixels; later
+// drawing on the source does not reach the picture.
+class TPicture {
+ public:
+  TPicture();
+  ~TPicture();
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  // Copies a bitmap (nullptr empties the picture).
+  void Assign(const TGraphic* source);
+  // The picture's bitmap, created empty on first use.
+  TBitmap* Bitmap();
+  // The bitmap, or nullptr while the picture is empty.
+  TGraphic* Graphic() const;
+  int Width() const;
+  int Height() const;
+
+  // Called after every change of the picture or of drawing on its bitmap.
+  std::function<void()> OnChange;
+
+ private:
+  void Changed();
+  std::unique_ptr<TBitmap> FBitmap;
+};
+
+// Shows its picture at natural size from its top-left corner, clipped to the
+// control (neither stretched nor centred). Canvas() draws into the picture's
+// bitmap, creating one of the control's size if the picture is empty; every
+// change repaints the control.
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner);
+  ~TImage() override;
+  TPicture* Picture() { return &FPicture; }
+  TCanvas* Canvas();
+
+ private:
+  void PictureChanged();
+  TPicture FPicture;
+};

@@ -1,0 +1,241 @@
+// Forms: top-level windows with a surface to draw on over their controls.
+#include "platform/vcl/forms.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/vcl/canvas_qt.h"
+#include "platform/vcl/control_impl.h"
+#include "platform/vcl/qt_bridge.h"
+
+namespace {
+
+// Without a window manager that reports one (offscreen, bare X servers) the
+// frame is taken to be a classic sizeable one: a 4-pixel border on every
+// side and a 19-pixel title bar.
+constexpr int kBorder = 4;
+constexpr int kTitleBar = 19;
+
+// Holds what was drawn on the window's surface; lets the mouse through to
+// the controls beneath.
+class SurfaceOverlay : public QWidget {
+ public:
+  explicit SurfaceOverlay(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QImage surface;  // premultiplied ARGB, transparent where nothing is drawn
+
+  void Fit(const QSize& size) {
+    if (surface.size() == size) return;
+    QImage resized(size, QImage::Format_ARGB32_Premultiplied);
+    resized.fill(Qt::transparent);
+    if (!surface.isNull()) {
+      QPainter painter(&resized);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(0, 0, surface);
+    }
+    surface = resized;
+    setGeometry(QRect(QPoint(0, 0), size));
+  }
+  void Erase(const QRect& area) {
+    const QRect visible = area & surface.rect();
+    if (visible.isEmpty()) return;
+    QPainter painter(&surface);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(visible, Qt::transparent);
+    painter.end();
+    update(visible);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawImage(0, 0, surface);
+  }
+};
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm* form) : FForm(form) {}
+  SurfaceOverlay* overlay = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The main form stays up until the loop has ended; Run then destroys it.
+    if (Application->MainForm() == FForm) {
+      event->ignore();
+      Application->Terminate();
+      return;
+    }
+    event->accept();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    if (overlay != nullptr) overlay->Fit(event->size());
+    QWidget::resizeEvent(event);
+  }
+
+ private:
+  TForm* FForm;
+};
+
+}  // namespace
+
+struct TForm::FormImpl {
+  QPointer<FormWindow> window;
+  QPointer<SurfaceOverlay> overlay;
+  std::unique_ptr<ImageCanvas> canvas;
+
+  // The frame around the client area: what the window manager reports once
+  // the window is up, else the classic one.
+  QMargins Frame() const {
+    if (window != nullptr && window->isVisible()) {
+      const QRect outer = window->frameGeometry(), inner = window->geometry();
+      if (outer != inner) {
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+      }
+    }
+    return QMargins(kBorder, kBorder + kTitleBar, kBorder, kBorder);
+  }
+};
+
+TForm::TForm(TComponent* owner)
+    : TWinControl(owner, std::make_unique<Impl>(new FormWindow(this))),
+      FForm(std::make_unique<FormImpl>()) {
+  SetParent(nullptr);  // a form is a window of its own, whoever owns it
+  FForm->window = static_cast<FormWindow*>(WidgetOf(this));
+  FForm->overlay = new SurfaceOverlay(FForm->window);
+  FForm->window->overlay = FForm->overlay;
+  SetVisible(false);
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+  FForm->overlay->Fit(FForm->window->size());
+  ApplyFont();
+}
+
+TForm::~TForm() {
+  DoDestroy();
+  // Controls first, while the window they sit on still exists.
+  while (!Components().empty()) delete Components().back();
+  FForm->canvas.reset();
+  if (Application != nullptr) Application->FormDestroyed(this);
+}
+
+int TForm::Left() const { return FForm->window ? FForm->window->pos().x() : 0; }
+int TForm::Top() const { return FForm->window ? FForm->window->pos().y() : 0; }
+int TForm::Width() const {
+  const QMargins frame = FForm->Frame();
+  return ClientWidth() + frame.left() + frame.right();
+}
+int TForm::Height() const {
+  const QMargins frame = FForm->Frame();
+  return ClientHeight() + frame.top() + frame.bottom();
+}
+int TForm::ClientWidth() const { return FForm->window ? FForm->window->width() : 0; }
+int TForm::ClientHeight() const { return FForm->window ? FForm->window->height() : 0; }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  if (!FForm || !FForm->window) return;  // during construction of the base
+  const QMargins frame = FForm->Frame();
+  FForm->window->move(left, top);
+  FForm->window->resize(std::max(width - frame.left() - frame.right(), 0),
+                        std::max(height - frame.top() - frame.bottom(), 0));
+}
+
+void TForm::SetColor(TColor color) {
+  FColor = color;
+  if (FForm->window) {
+    QPalette palette = FForm->window->palette();
+    palette.setColor(QPalette::Window, vcl_qt::ToQColor(color));
+    FForm->window->setPalette(palette);
+    FForm->window->setAutoFillBackground(true);
+  }
+  if (FForm->canvas) FForm->canvas->Brush()->Color = color;
+}
+
+TCanvas* TForm::Canvas() {
+  if (!FForm->canvas) {
+    QPointer<SurfaceOverlay> overlay = FForm->overlay;
+    FForm->canvas = std::make_unique<ImageCanvas>(
+        [overlay]() -> QImage* {
+          return overlay && !overlay->surface.isNull() ? &overlay->surface : nullptr;
+        },
+        [overlay](const QRect& area) {
+          if (overlay) overlay->update(area);
+        });
+    // The form's canvas writes in the form's font over the form's colour.
+    *FForm->canvas->Font() = EffectiveFont();
+    FForm->canvas->Brush()->Color = FColor;
+  }
+  return FForm->canvas.get();
+}
+
+void TForm::DoCreate() {
+  if (FCreated) return;
+  FCreated = true;
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TForm::DoDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  if (FForm->window) {
+    FForm->overlay->raise();
+    FForm->window->raise();
+    FForm->window->activateWindow();
+  }
+}
+
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close() {
+  if (FForm->window) FForm->window->close();
+}
+
+void TForm::CaptionChanged() {
+  if (FForm->window) FForm->window->setWindowTitle(vcl_qt::ToQString(Caption()));
+}
+
+void TForm::ApplyFont() {
+  TWinControl::ApplyFont();
+  if (FForm && FForm->canvas) *FForm->canvas->Font() = EffectiveFont();
+}
+
+void TForm::ControlInserted(TControl*) {
+  if (FForm && FForm->overlay) FForm->overlay->raise();
+}
+
+// The control repaints its area from scratch: what was drawn on the surface
+// over it goes.
+void TForm::ControlInvalidated(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  if (!FForm || !FForm->overlay || widget == nullptr || !FForm->window) return;
+  const QPoint origin = widget->mapTo(FForm->window, QPoint(0, 0));
+  FForm->overlay->Erase(QRect(origin, widget->size()));
+}

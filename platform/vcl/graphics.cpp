@@ -1,0 +1,80 @@
+// The canvas base and the bitmap.
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/vcl/bitmap_impl.h"
+#include "platform/vcl/canvas_qt.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/qt_bridge.h"
+
+// --- TCanvas: keeps the pen position only; drawing canvases override --------
+
+TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
+
+void TCanvas::MoveTo(int x, int y) { PenPos = {x, y}; }
+void TCanvas::LineTo(int x, int y) { PenPos = {x, y}; }
+void TCanvas::TextOut(int x, int y, const AnsiString& text) { PenPos = {x + TextWidth(text), y}; }
+int TCanvas::TextWidth(const AnsiString&) { return 0; }
+void TCanvas::FillRect(const TRect&) {}
+void TCanvas::Draw(int, int, TGraphic*) {}
+
+// --- TBitmap ------------------------------------------------------------------
+
+void TBitmap::Impl::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == image.width() && height == image.height()) return;
+  QImage resized;
+  if (width > 0 && height > 0) {
+    resized = QImage(width, height, QImage::Format_RGB32);
+    resized.fill(Qt::white);
+    if (!image.isNull()) {
+      QPainter painter(&resized);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(0, 0, image);
+    }
+  }
+  image = resized;
+  Changed();
+}
+
+TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {}
+TBitmap::~TBitmap() = default;
+
+int TBitmap::Width() const { return FImpl->image.width(); }
+int TBitmap::Height() const { return FImpl->image.height(); }
+void TBitmap::SetWidth(int width) { FImpl->Resize(width, Height()); }
+void TBitmap::SetHeight(int height) { FImpl->Resize(Width(), height); }
+
+TCanvas* TBitmap::Canvas() {
+  if (!FImpl->canvas) {
+    Impl* impl = FImpl.get();
+    FImpl->canvas = std::make_unique<ImageCanvas>(
+        [impl]() { return impl->image.isNull() ? nullptr : &impl->image; },
+        [impl](const QRect&) { impl->Changed(); });
+  }
+  return FImpl->canvas.get();
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+  if (!FImpl->image.valid(x, y)) return clBlack;
+  return vcl_qt::FromQRgb(FImpl->image.pixel(x, y));
+}
+
+void TBitmap::Assign(const TBitmap* source) {
+  if (source == this) return;
+  if (source == nullptr) {
+    FImpl->image = QImage();
+  } else {
+    FImpl->image = source->FImpl->image.copy();
+  }
+  FImpl->Changed();
+}
+
+bool TBitmap::SaveToPngFile(const AnsiString& nativePath) const {
+  if (FImpl->image.isNull()) return false;
+  return FImpl->image.save(vcl_qt::ToQString(nativePath), "PNG");
+}

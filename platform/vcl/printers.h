@@ -1,0 +1,52 @@
+// The printer: one print job at a time, drawn through a canvas.
+//
+// The canvas counts 360 dots per inch whatever the device, with (0, 0) at the
+// top-left corner of the printable area. Each job prints one page. The
+// printer is the one last chosen in a TPrintDialog, otherwise the system's
+// default.
+#pragma once
+
+#include <memory>
+
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/sysutils.h"
+
+class EPrinter : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TPrinter {
+ public:
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // Starts a job. Raises EPrinter while a job is open or when the printer
+  // cannot be opened.
+  void BeginDoc();
+  // Ends the job; its page is printed.
+  void EndDoc();
+  // Ends the job and discards it.
+  void Abort();
+  bool Printing() const;
+  bool Aborted() const;
+
+  // Draws on the page of the open job; outside a job it draws nothing.
+  TCanvas* Canvas();
+  // The printable area in canvas dots.
+  int PageWidth() const;
+  int PageHeight() const;
+  // The document name of the next job (Shift-JIS).
+  AnsiString Title;
+
+  struct Impl;
+  Impl* GetImpl() const { return FImpl.get(); }
+
+ private:
+  std::unique_ptr<Impl> FImpl;
+};
+
+// The application's printer object.
+TPrinter* Printer();

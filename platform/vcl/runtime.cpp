@@ -1,0 +1,169 @@
+// Typed byte files, decimal conversion and byte search.
+//
+// Files are read and written one byte per system call, without a buffer of
+// our own: Eof compares the position with the size at that moment, so a file
+// that another program is still writing is read up to what it holds now.
+// Names are mapped through the prefix when a file is opened.
+#include "platform/vcl/runtime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/vcl/sjis.h"
+#include "platform/win32/prefix.h"
+
+namespace {
+
+// The run-time library's I/O error codes.
+enum IoError {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kReadBeyondEnd = 100,
+  kDiskFull = 101,
+  kFileNotOpen = 103,
+};
+
+struct ErrnoMapping {
+  int error;
+  int code;
+};
+constexpr ErrnoMapping kErrnoMappings[] = {
+    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},  {ENAMETOOLONG, kPathNotFound},
+    {ELOOP, kPathNotFound},      {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied},     {EPERM, kAccessDenied},    {EROFS, kAccessDenied},
+    {EISDIR, kAccessDenied},     {ETXTBSY, kAccessDenied},  {EBADF, kAccessDenied},
+    {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},       {EFBIG, kDiskFull},
+};
+
+int CodeOfErrno(int error) {
+  for (const ErrnoMapping& m : kErrnoMappings) {
+    if (m.error == error) return m.code;
+  }
+  return error;  // shown as "I/O error <n>"
+}
+
+AnsiString TextOfCode(int code) {
+  switch (code) {
+    case kFileNotFound: return "File not found";
+    case kPathNotFound: return "Path not found";
+    case kTooManyOpenFiles: return "Too many open files";
+    case kAccessDenied: return "Access denied";
+    case kReadBeyondEnd: return "Read beyond end of file";
+    case kDiskFull: return "Disk full";
+    case kFileNotOpen: return "File not open";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+[[noreturn]] void Fail(const TByteFile& file, int code) {
+  throw EInOutError(TextOfCode(code) + ": " + file.Name, code);
+}
+
+void RequireOpen(const TByteFile& file) {
+  if (file.Descriptor < 0) Fail(file, kFileNotOpen);
+}
+
+void Open(TByteFile& file, int flags, int mode) {
+  if (file.Descriptor >= 0) CloseFile(file);
+  if (file.Name.empty()) Fail(file, kFileNotFound);
+  // Names are Shift-JIS like every string of the system; the file system's
+  // names are UTF-8. Convert before mapping, so that a Shift-JIS trail byte
+  // 0x5C is never taken for a backslash.
+  const std::string native = prefix::NativePath(SjisToUtf8(file.Name));
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(file, CodeOfErrno(errno));
+  // A directory opens read-only on POSIX; as a file it is refused.
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    Fail(file, kAccessDenied);
+  }
+  file.Descriptor = fd;
+  file.Mode = mode;
+}
+
+}  // namespace
+
+void AssignFile(TByteFile& file, const AnsiString& name) {
+  file.Name = name;
+  file.Descriptor = -1;
+  file.Mode = fmOpenRead;
+}
+
+void Reset(TByteFile& file, int openMode) {
+  int flags = O_RDWR;
+  if (openMode == fmOpenRead) flags = O_RDONLY;
+  if (openMode == fmOpenWrite) flags = O_WRONLY;
+  Open(file, flags, openMode);
+}
+
+void Rewrite(TByteFile& file) { Open(file, O_RDWR | O_CREAT | O_TRUNC, fmOpenReadWrite); }
+
+bool Eof(TByteFile& file) {
+  RequireOpen(file);
+  const off_t position = lseek(file.Descriptor, 0, SEEK_CUR);
+  struct stat info {};
+  if (position < 0 || fstat(file.Descriptor, &info) != 0) Fail(file, CodeOfErrno(errno));
+  return position >= info.st_size;
+}
+
+void Read(TByteFile& file, std::uint8_t& value) {
+  RequireOpen(file);
+  ssize_t n;
+  do {
+    n = ::read(file.Descriptor, &value, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0) Fail(file, kReadBeyondEnd);
+  if (n < 0) Fail(file, CodeOfErrno(errno));
+}
+
+void Write(TByteFile& file, std::uint8_t value) {
+  RequireOpen(file);
+  ssize_t n;
+  do {
+    n = ::write(file.Descriptor, &value, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0) Fail(file, kDiskFull);
+  if (n < 0) Fail(file, CodeOfErrno(errno));
+}
+
+void CloseFile(TByteFile& file) {
+  RequireOpen(file);
+  const int fd = file.Descriptor;
+  file.Descriptor = -1;  // closed whatever close reports
+  if (::close(fd) != 0 && errno != EINTR) Fail(file, CodeOfErrno(errno));
+}
+
+std::int32_t StrToInt(const AnsiString& text) {
+  const auto fail = [&text]() -> std::int32_t {
+    throw EConvertError("'" + text + "' is not a valid integer value");
+  };
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return fail();
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return fail();
+    value = value * 10 + (c - '0');
+    if (value > static_cast<long long>(INT32_MAX) + 1) return fail();
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return fail();
+  return static_cast<std::int32_t>(value);
+}
+
+int Pos(char byte, const AnsiString& text) {
+  const size_t at = text.find(byte);
+  return at == AnsiString::npos ? 0 : static_cast<int>(at) + 1;
+}

@@ -1,0 +1,34 @@
+// Push buttons and text labels.
+#pragma once
+
+#include "platform/vcl/controls.h"
+
+// A push button. OnClick runs when the user clicks it or Click() is called;
+// an exception that escapes OnClick goes to Application->HandleException, so
+// the window stays usable.
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* owner);
+  TNotifyEvent OnClick;
+  void Click();
+
+ protected:
+  void CaptionChanged() override;
+};
+
+// A line of text. With AutoSize on (the default) the label takes the size of
+// its caption in its font whenever the caption or the font changes.
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool autoSize);
+
+ protected:
+  void CaptionChanged() override;
+  void ApplyFont() override;
+
+ private:
+  void AdjustSize();
+  bool FAutoSize = true;
+};
