@@ -79,6 +79,12 @@ void TPrinter::Abort() {
   if (FImpl->painter.isActive()) FImpl->painter.end();
 }
 
+void TPrinter::SetPdfFileName(const AnsiString& fileName) {
+  QPrinter& device = FImpl->Device();
+  device.setOutputFileName(vcl_qt::ToQString(fileName));
+  if (!fileName.empty()) device.setOutputFormat(QPrinter::PdfFormat);
+}
+
 bool TPrinter::Printing() const { return FImpl->printing; }
 bool TPrinter::Aborted() const { return FImpl->aborted; }
 TCanvas* TPrinter::Canvas() { return FImpl->canvas.get(); }

@@ -40,6 +40,10 @@ class TPrinter {
   int PageHeight() const;
   // The document name of the next job (Shift-JIS).
   AnsiString Title;
+  // Sends the following jobs to this PDF file (a Shift-JIS name, like every
+  // name of the system) instead of the chosen printer; an empty name sends
+  // them to the printer again. For tools that print without a dialog.
+  void SetPdfFileName(const AnsiString& fileName);
 
   struct Impl;
   Impl* GetImpl() const { return FImpl.get(); }
