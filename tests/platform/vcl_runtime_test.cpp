@@ -1,0 +1,468 @@
+// Typed byte files and their errors, decimal conversion, byte search, dates,
+// and Shift-JIS text.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/dates.h"
+#include "platform/vcl/runtime.h"
+#include "platform/vcl/sjis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/vcl_runtime_XXXXXX";
+    FPath = mkdtemp(pattern);
+    fs::permissions(FPath, fs::perms::all);  // reachable when the test drops privileges
+  }
+  ~TempFolder() { fs::remove_all(FPath); }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, perms);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a step with the effective user "nobody", for whom permission bits
+// count (root passes them). Returns false when the user cannot be changed.
+bool AsUnprivilegedUser(const std::function<void()>& step) {
+  const uid_t saved = geteuid();
+  if (saved != 0) {
+    step();
+    return true;
+  }
+  if (seteuid(65534) != 0) return false;
+  try {
+    step();
+  } catch (...) {
+    if (seteuid(saved) != 0) std::abort();
+    throw;
+  }
+  if (seteuid(saved) != 0) std::abort();
+  return true;
+}
+
+std::string ReadAll(TByteFile& file) {
+  std::string bytes;
+  while (!Eof(file)) {
+    std::uint8_t b = 0;
+    Read(file, b);
+    bytes.push_back(static_cast<char>(b));
+  }
+  return bytes;
+}
+
+// --- Opening: what each case of name, file and mode gives ------------------
+
+struct OpenCase {
+  const char* title;
+  // Prepares the folder and returns the name to open.
+  std::function<std::string(const TempFolder&)> prepare;
+  int mode;
+  bool unprivileged;   // run as a user whom permission bits bind
+  int expectedCode;    // 0: opens
+  const char* expectedText;
+};
+
+const std::string kContent = "PU;PA1,2;";
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+const OpenCase kOpenCases[] = {
+    {"existing file, default mode", [](const TempFolder& t) { WriteBytes(t / "a.HPG", kContent); return t / "a.HPG"; },
+     fmOpenReadWrite, false, 0, ""},
+    {"missing file", [](const TempFolder& t) { return t / "missing.HPG"; }, fmOpenReadWrite, false, 2,
+     "File not found"},
+    {"empty name", [](const TempFolder&) { return std::string(); }, fmOpenReadWrite, false, 2,
+     "File not found"},
+    {"missing folder", [](const TempFolder& t) { return t / "nofolder/a.HPG"; }, fmOpenRead, false, 2,
+     "File not found"},
+    {"a file used as a folder", [](const TempFolder& t) { WriteBytes(t / "f", "x"); return t / "f/a.HPG"; },
+     fmOpenRead, false, 3, "Path not found"},
+    {"a folder opened as a file", [](const TempFolder& t) { fs::create_directory(t / "d"); return t / "d"; },
+     fmOpenRead, false, 5, "Access denied"},
+    {"read-only file, read access only",
+     [](const TempFolder& t) { WriteBytes(t / "ro.HPG", kContent, kReadOnly); return t / "ro.HPG"; },
+     fmOpenRead, true, 0, ""},
+    {"read-only file, read and write access",
+     [](const TempFolder& t) { WriteBytes(t / "ro.HPG", kContent, kReadOnly); return t / "ro.HPG"; },
+     fmOpenReadWrite, true, 5, "Access denied"},
+    {"unreadable file, read access",
+     [](const TempFolder& t) { WriteBytes(t / "none.HPG", kContent, fs::perms::none); return t / "none.HPG"; },
+     fmOpenRead, true, 5, "Access denied"},
+};
+
+class OpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenTest, OpensOrRaisesNamingTheFile) {
+  const OpenCase& c = GetParam();
+  TempFolder folder;
+  const std::string name = c.prepare(folder);
+  TByteFile file;
+  AssignFile(file, name);
+  int code = 0;
+  std::string message;
+  std::string content;
+  const auto attempt = [&] {
+    try {
+      Reset(file, c.mode);
+      content = ReadAll(file);
+      CloseFile(file);
+    } catch (const EInOutError& e) {
+      code = e.ErrorCode;
+      message = e.Message;
+    }
+  };
+  if (c.unprivileged) {
+    if (!AsUnprivilegedUser(attempt)) GTEST_SKIP() << "cannot drop privileges to check permissions";
+  } else {
+    attempt();
+  }
+  EXPECT_EQ(code, c.expectedCode);
+  if (c.expectedCode == 0) {
+    EXPECT_EQ(content, kContent);
+  } else {
+    EXPECT_EQ(message, std::string(c.expectedText) + ": " + name);
+    EXPECT_EQ(file.Descriptor, -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) {
+                           std::string n = info.param.title;
+                           for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// --- Reading, writing, the end of the file, closed files ------------------
+
+TEST(TypedFile, ReadingPastTheEndRaisesAfterTheLastByte) {
+  TempFolder folder;
+  WriteBytes(folder / "two", "AB");
+  TByteFile file;
+  AssignFile(file, folder / "two");
+  Reset(file);
+  std::uint8_t b = 0;
+  Read(file, b);
+  EXPECT_EQ(b, 'A');
+  EXPECT_FALSE(Eof(file));
+  Read(file, b);
+  EXPECT_EQ(b, 'B');
+  EXPECT_TRUE(Eof(file));
+  try {
+    Read(file, b);
+    FAIL() << "read beyond the end did not raise";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 100);
+    EXPECT_EQ(e.Message, "Read beyond end of file: " + folder / "two");
+  }
+  CloseFile(file);
+}
+
+TEST(TypedFile, EofFollowsAFileThatAnotherWriterExtends) {
+  TempFolder folder;
+  WriteBytes(folder / "growing", "A");
+  TByteFile file;
+  AssignFile(file, folder / "growing");
+  Reset(file);
+  std::uint8_t b = 0;
+  Read(file, b);
+  EXPECT_TRUE(Eof(file));
+  std::ofstream(folder / "growing", std::ios::binary | std::ios::app) << "B";
+  ASSERT_FALSE(Eof(file));
+  Read(file, b);
+  EXPECT_EQ(b, 'B');
+  CloseFile(file);
+}
+
+TEST(TypedFile, RewriteCreatesOrEmptiesAndWritesEveryByte) {
+  TempFolder folder;
+  WriteBytes(folder / "old", "previous contents");
+  for (const std::string& name : {folder / "new", folder / "old"}) {
+    TByteFile file;
+    AssignFile(file, name);
+    Rewrite(file);
+    for (int value : {0x00, 0xFF, 0x0D, 0x0A, 0x53}) Write(file, static_cast<std::uint8_t>(value));
+    CloseFile(file);
+    EXPECT_EQ(ReadBytes(name), std::string("\x00\xFF\r\nS", 5)) << name;
+  }
+}
+
+TEST(TypedFile, RewriteInAMissingFolderFails) {
+  TempFolder folder;
+  TByteFile file;
+  AssignFile(file, folder / "nofolder/x.HPG");
+  EXPECT_THROW(Rewrite(file), EInOutError);
+  EXPECT_FALSE(fs::exists(folder / "nofolder"));
+}
+
+struct MisuseCase {
+  const char* title;
+  std::function<void(TByteFile&)> step;
+  int expectedCode;
+};
+
+class MisuseTest : public ::testing::TestWithParam<MisuseCase> {};
+
+TEST_P(MisuseTest, Raises) {
+  TempFolder folder;
+  WriteBytes(folder / "f", "xyz");
+  TByteFile file;
+  AssignFile(file, folder / "f");
+  try {
+    GetParam().step(file);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, GetParam().expectedCode) << e.Message;
+    EXPECT_NE(e.Message.find(folder / "f"), std::string::npos) << e.Message;
+  }
+  if (file.Descriptor >= 0) CloseFile(file);
+}
+
+const MisuseCase kMisuseCases[] = {
+    {"read_unopened", [](TByteFile& f) { std::uint8_t b; Read(f, b); }, 103},
+    {"eof_unopened", [](TByteFile& f) { Eof(f); }, 103},
+    {"close_twice", [](TByteFile& f) { Reset(f); CloseFile(f); CloseFile(f); }, 103},
+    {"write_read_only_opened", [](TByteFile& f) { Reset(f, fmOpenRead); Write(f, 1); }, 5},
+    {"read_write_only_opened", [](TByteFile& f) { std::uint8_t b; Reset(f, fmOpenWrite); Read(f, b); }, 5},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MisuseTest, ::testing::ValuesIn(kMisuseCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST(TypedFile, AFullDiskIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TByteFile file;
+  AssignFile(file, "/dev/full");
+  Rewrite(file);
+  try {
+    Write(file, 'x');
+    FAIL() << "writing to a full device did not raise";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 101);
+    EXPECT_EQ(e.Message, "Disk full: /dev/full");
+  }
+  CloseFile(file);
+}
+
+// --- DOS names through the prefix ------------------------------------------
+
+class DosNameTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(FFolder / "drive_c/PLOTIX");
+    WriteBytes(FFolder / "drive_c/PLOTIX/2403051407.HPG", kContent);
+    setenv("PLOTIX_PREFIX", FFolder.Path().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("PLOTIX_PREFIX"); }
+  TempFolder FFolder;
+};
+
+TEST_P(DosNameTest, OpensTheFileInThePrefix) {
+  TByteFile file;
+  AssignFile(file, GetParam());
+  Reset(file);
+  EXPECT_EQ(ReadAll(file), kContent);
+  CloseFile(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, DosNameTest,
+                         ::testing::Values("c:\\plotix\\2403051407.HPG", "C:\\PLOTIX\\2403051407.hpg",
+                                           "c:/Plotix/2403051407.HPG", "c:\\plotix\\\\2403051407.HPG"));
+
+TEST_F(DosNameTest, RewriteCreatesInTheExistingFolderAndErrorsKeepTheDosName) {
+  TByteFile file;
+  AssignFile(file, "c:\\plotix\\NEW.HPG");
+  Rewrite(file);
+  Write(file, 'x');
+  CloseFile(file);
+  EXPECT_EQ(ReadBytes(FFolder / "drive_c/PLOTIX/NEW.HPG"), "x");
+
+  AssignFile(file, "c:\\plotix\\x.HPG");
+  try {
+    Reset(file);
+    FAIL() << "opened a missing file";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message, "File not found: c:\\plotix\\x.HPG");
+  }
+}
+
+// --- StrToInt and Pos ----------------------------------------------------------
+
+struct IntCase {
+  const char* text;
+  bool valid;
+  std::int32_t value;
+};
+
+const IntCase kIntCases[] = {
+    {"0", true, 0},
+    {"42", true, 42},
+    {"007", true, 7},
+    {"+5", true, 5},
+    {"-5", true, -5},
+    {"2147483647", true, 2147483647},
+    {"-2147483648", true, INT32_MIN},
+    {"2147483648", false, 0},
+    {"-2147483649", false, 0},
+    {"99999999999999999999", false, 0},
+    {"", false, 0},
+    {"-", false, 0},
+    {"+", false, 0},
+    {" 5", false, 0},
+    {"5 ", false, 0},
+    {"1,5", false, 0},
+    {"10.5", false, 0},
+    {"0x10", false, 0},
+    {"--5", false, 0},
+    {"\xFF", false, 0},
+};
+
+class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(StrToIntTest, ConvertsOrRaises) {
+  const IntCase& c = GetParam();
+  if (c.valid) {
+    EXPECT_EQ(StrToInt(c.text), c.value);
+  } else {
+    try {
+      StrToInt(c.text);
+      FAIL() << "'" << c.text << "' converted";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, std::string("'") + c.text + "' is not a valid integer value");
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Table, StrToIntTest, ::testing::ValuesIn(kIntCases));
+
+TEST(Pos, FindsTheFirstOccurrenceCountingFromOne) {
+  const struct {
+    char byte;
+    AnsiString text;
+    int expected;
+  } cases[] = {
+      {',', "10,20,30", 3}, {',', "10", 0},        {',', "", 0},       {',', ",", 1},
+      {'\x03', "AB\x03", 3}, {'\0', AnsiString("a\0b", 3), 2}, {'\x83', "\x83\x66", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pos(c.byte, c.text), c.expected) << c.text;
+}
+
+// --- Dates ---------------------------------------------------------------------
+
+TEST(FormatDateTime, Patterns) {
+  const TDateTime when = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+  const struct {
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {"yymmddhhnn", "2403051407"},
+      {"yyyy/mm/dd hh:nn:ss", "2024/03/05 14:07:09"},
+      {"hh:mm", "14:07"},  // m after h is the minute
+      {"d.m.yy", "5.3.24"},
+      {"h:n:s.zzz", "14:7:9.045"},
+      {"'yy' yy", "yy 24"},
+      {"\"hh\"hh", "hh14"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, when), c.expected) << c.pattern;
+}
+
+TEST(FormatDateTime, EdgesOfDaysAndYears) {
+  const struct {
+    TDateTime when;
+    const char* expected;
+  } cases[] = {
+      {EncodeDateTime(2000, 1, 1, 0, 0, 0), "000101 00:00:00"},
+      {EncodeDateTime(1999, 12, 31, 23, 59, 59), "991231 23:59:59"},
+      {EncodeDateTime(2024, 2, 29, 12, 0, 0), "240229 12:00:00"},
+      {EncodeDateTime(2100, 3, 1, 9, 5, 0), "000301 09:05:00"},
+      {EncodeDateTime(1899, 12, 30, 0, 0, 0), "991230 00:00:00"},
+      // Just under a minute, the way a clock reading in floating point may land.
+      {EncodeDateTime(2024, 3, 5, 14, 7, 0) - 1e-9, "240305 14:07:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime("yymmdd hh:nn:ss", c.when), c.expected);
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1, 12, 0, 0), 2.5);
+}
+
+TEST(Now, IsTheLocalTime) {
+  const time_t seconds = time(nullptr);
+  tm local{};
+  localtime_r(&seconds, &local);
+  char expected[16];
+  strftime(expected, sizeof expected, "%y%m%d%H%M", &local);
+  const AnsiString got = FormatDateTime("yymmddhhnn", Now());
+  // The minute may turn between the two readings.
+  if (got != expected) {
+    const time_t later = time(nullptr);
+    localtime_r(&later, &local);
+    strftime(expected, sizeof expected, "%y%m%d%H%M", &local);
+  }
+  EXPECT_EQ(got, expected);
+}
+
+// --- Shift-JIS ------------------------------------------------------------------
+
+TEST(Sjis, RoundTripsTheSystemsTexts) {
+  const struct {
+    const char* sjis;
+    const char* utf8;
+  } cases[] = {
+      {"\x83\x66\x81\x5B\x83\x5E\x95\x5C\x8E\xA6", "データ表示"},
+      {"\x8E\xF3\x90\x4D\x91\xD2\x82\xBF", "受信待ち"},
+      {"\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", "ＭＳ Ｐゴシック"},
+      {"c:\\plotix\\", "c:\\plotix\\"},
+      {"\xB1\xB2", "ｱｲ"},  // half-width katakana, single bytes
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8);
+    EXPECT_EQ(Utf8ToSjis(c.utf8), c.sjis);
+  }
+}
+
+TEST(Sjis, BadBytesBecomeReplacementCharacters) {
+  const struct {
+    AnsiString sjis;
+    std::string utf8;
+  } cases[] = {
+      {"A\x81", "A\xEF\xBF\xBD"},              // lead byte at the end
+      {"\x81" " ", "\xEF\xBF\xBD" " "},        // lead byte before a byte that cannot follow it
+      {"\xFF" "B", "\xEF\xBF\xBD" "B"},        // never a character
+      {AnsiString("a\0b", 3), std::string("a\0b", 3)},  // NUL is a character
+  };
+  for (const auto& c : cases) EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8);
+  // Arbitrary bytes never break the conversion.
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  EXPECT_FALSE(SjisToUtf8(all + all).empty());
+}
+
+TEST(Sjis, CharactersWithoutShiftJisBecomeQuestionMarks) {
+  EXPECT_EQ(Utf8ToSjis("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji
+  EXPECT_EQ(Utf8ToSjis("a\xC3" "b"), "a?b");              // broken UTF-8
+}
+
+}  // namespace
