@@ -10,6 +10,7 @@
 // deleted its object: WaitForSelfFreeingThreads waits for it to reach 0.
 #include "platform/vcl/thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -87,7 +88,10 @@ TThread::~TThread() {
       if (!started) impl->gate = Impl::Gate::Cancelled;
     }
     impl->changed.notify_all();
-    if (started) Terminate();
+    if (started) {
+      Terminate();
+      WaitFor();
+    }
     if (impl->thread.joinable()) impl->thread.join();
   }
   AddLiveObject(-1);
@@ -152,7 +156,14 @@ void TThread::WaitFor() {
   std::unique_lock<std::mutex> guard(FImpl->lock);
   // A thread that was never resumed never runs: nothing to wait for.
   if (FImpl->gate != Impl::Gate::Open) return;
-  FImpl->changed.wait(guard, [this] { return FImpl->finished; });
+  // The thread may be sending to a window of ours and wait for us as we wait
+  // for it: handle such messages while waiting, as the system's class does.
+  while (!FImpl->finished) {
+    guard.unlock();
+    HandleSentMessages();
+    guard.lock();
+    FImpl->changed.wait_for(guard, std::chrono::milliseconds(2), [this] { return FImpl->finished; });
+  }
 }
 
 void TThread::WaitForSelfFreeingThreads() {

@@ -39,6 +39,8 @@ class TThread {
   std::atomic<bool> FreeOnTerminate{false};
 
   // Waits until Execute has returned; not for a thread that frees itself.
+  // Messages that other threads send to the caller's windows are handled
+  // meanwhile, so the thread may report to the waiter with SendMessageA.
   void WaitFor();
 
   // The exception that ended Execute, if one did; the thread catches it so

@@ -53,7 +53,7 @@ void Deliver(const std::shared_ptr<SentMessage>& message, const std::shared_ptr<
   Complete(message, result);
 }
 
-bool HandleSentMessages(const std::shared_ptr<ThreadQueue>& queue) {
+bool HandleSentQueue(const std::shared_ptr<ThreadQueue>& queue) {
   bool handled = false;
   for (;;) {
     std::shared_ptr<SentMessage> message;
@@ -171,7 +171,7 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (sent->done) return sent->result;
     if (!sender->sent.empty()) {
       guard.unlock();
-      HandleSentMessages(sender);
+      HandleSentQueue(sender);
       guard.lock();
       continue;
     }
@@ -218,7 +218,7 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     std::lock_guard<std::mutex> guard(queue->lock);
     queue->acceptsThreadMessages = true;
   }
-  HandleSentMessages(queue);
+  HandleSentQueue(queue);
 
   std::lock_guard<std::mutex> guard(queue->lock);
   for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
@@ -242,7 +242,7 @@ LRESULT DispatchMessageA(const MSG* message) {
 
 bool ProcessThreadMessages() {
   const std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  bool handled = HandleSentMessages(queue);
+  bool handled = HandleSentQueue(queue);
 
   // Only the window messages queued now: a procedure that posts again
   // leaves its message for the next round instead of looping here forever.
@@ -265,10 +265,12 @@ bool ProcessThreadMessages() {
     if (std::shared_ptr<Window> window = OwnWindow(next.hwnd, queue)) {
       window->procedure(next.hwnd, next.message, next.wParam, next.lParam);
     }
-    handled = HandleSentMessages(queue) || handled;
+    handled = HandleSentQueue(queue) || handled;
   }
   return handled;
 }
+
+bool HandleSentMessages() { return HandleSentQueue(CurrentQueue()); }
 
 void SetThreadMessageWaker(std::function<void()> waker) {
   const std::shared_ptr<ThreadQueue> queue = CurrentQueue();

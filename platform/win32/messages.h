@@ -63,6 +63,11 @@ bool ProcessThreadMessages();
 // Called, from any thread, whenever a message is sent or posted to a window
 // of the calling thread. The class layer installs one on the main thread that
 // schedules ProcessThreadMessages in its event loop. Empty to remove.
+// Handles the messages that other threads have sent to the calling thread's
+// windows, and nothing else; true if there were any. For waits that a sender
+// to this thread must not block (TThread::WaitFor).
+bool HandleSentMessages();
+
 // The waker must not block: it runs on the thread that queued the message.
 void SetThreadMessageWaker(std::function<void()> waker);
 

@@ -39,7 +39,14 @@ class TestThread : public TThread {
  public:
   TestThread(Record& record, std::function<void(TestThread&)> body)
       : TThread(true), FRecord(record), FBody(std::move(body)) {}
-  ~TestThread() override { FRecord.destroyed = true; }
+  // Execute uses this class's members: stop the thread before they go.
+  ~TestThread() override {
+    if (!FreeOnTerminate.load()) {
+      Terminate();
+      WaitFor();
+    }
+    FRecord.destroyed = true;
+  }
 
   using TThread::Terminated;
   void FreeAtEnd() { FreeOnTerminate = true; }
@@ -109,15 +116,27 @@ TEST_F(Threads, TerminateIsSeenByTheLoopAndWaitForReturnsAfterIt) {
   EXPECT_TRUE(record.sawTermination.load());
 }
 
+// No members of its own, so the base class's destructor may stop it.
+std::atomic<int> spinnerState{0};  // 1 running, 2 saw the termination request
+class Spinner : public TThread {
+ public:
+  Spinner() : TThread(true) {}
+
+ protected:
+  void Execute() override {
+    spinnerState = 1;
+    while (!Terminated()) std::this_thread::sleep_for(milliseconds(1));
+    spinnerState = 2;
+  }
+};
+
 TEST_F(Threads, DestroyingARunningThreadTerminatesAndWaitsForIt) {
-  Record record;
-  auto* thread = new TestThread(record, [](TestThread& self) {
-    while (!self.Terminated()) std::this_thread::sleep_for(milliseconds(1));
-  });
+  spinnerState = 0;
+  auto* thread = new Spinner;
   thread->Resume();
-  ASSERT_TRUE(WaitUntil([&] { return record.executions.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return spinnerState.load() == 1; }));
   delete thread;
-  EXPECT_TRUE(record.sawTermination.load());
+  EXPECT_EQ(spinnerState.load(), 2);
 }
 
 // When the free-when-finished flag is set: before Resume, or by Execute at its end.
@@ -211,6 +230,24 @@ TEST_F(Threads, AThreadReportsToAUtilityWindowOnTheMainThreadWithABlockingSend) 
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_EQ(SendMessageA(window, 0x500, 0, 0), 0);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(Threads, WaitForHandlesWhatTheThreadSendsToTheWaiter) {
+  std::vector<DWORD> handledOn;
+  const HWND window = AllocateHWnd([&](TMessage& message) {
+    handledOn.push_back(GetCurrentThreadId());
+    message.Result = 1;
+  });
+  Record record;
+  std::atomic<LRESULT> answer{0};
+  {
+    TestThread thread(record, [&](TestThread&) { answer = SendMessageA(window, 0x500, 0, 0); });
+    thread.Resume();
+    thread.WaitFor();  // no pumping here: WaitFor itself must answer the send
+    EXPECT_EQ(answer.load(), 1);
+  }
+  EXPECT_EQ(handledOn, std::vector<DWORD>{GetCurrentThreadId()});
+  DeallocateHWnd(window);
 }
 
 TEST(AllocateHWnd, RefusesAnEmptyMethod) {

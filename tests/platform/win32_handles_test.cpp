@@ -61,8 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Handles, ClosedValueIsNotHandedOutAgainSoonAndStaleCallsFail) {
+  const std::size_t liveBefore = LiveHandleCount();
   HANDLE closed = NewEvent(true, false);
+  EXPECT_EQ(LiveHandleCount(), liveBefore + 1);
   ASSERT_TRUE(CloseHandle(closed));
+  EXPECT_EQ(LiveHandleCount(), liveBefore);
   std::vector<HANDLE> later;
   for (int i = 0; i < 1000; ++i) {
     HANDLE h = NewEvent(false, false);
@@ -72,7 +75,9 @@ TEST(Handles, ClosedValueIsNotHandedOutAgainSoonAndStaleCallsFail) {
   SetLastError(0);
   EXPECT_FALSE(SetEvent(closed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(LiveHandleCount(), liveBefore + later.size());
   for (HANDLE h : later) EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(LiveHandleCount(), liveBefore);
 }
 
 class CountingObject : public win32_internal::KernelObject {
@@ -340,14 +345,17 @@ class GlobalAllocTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(GlobalAllocTest, GivesAWritableFixedBlockThatFreesOnce) {
   const std::size_t bytes = GetParam();
+  const std::size_t liveBefore = LiveGlobalBlockCount();
   auto* block = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, bytes));
   ASSERT_NE(block, nullptr);
+  EXPECT_EQ(LiveGlobalBlockCount(), liveBefore + 1);
   for (std::size_t i = 0; i < bytes; ++i) block[i] = static_cast<unsigned char>(i);
   for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], static_cast<unsigned char>(i));
   EXPECT_EQ(GlobalFree(block), nullptr);
   SetLastError(0);
   EXPECT_EQ(GlobalFree(block), block);  // a second free is refused, not done
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(LiveGlobalBlockCount(), liveBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GlobalAllocTest,

@@ -422,6 +422,23 @@ TEST_F(Messages, TheWakerRunsOnTheQueuingThreadUntilRemoved) {
   EXPECT_EQ(wakes.size(), 3u);
 }
 
+TEST_F(Messages, HandleSentMessagesLeavesPostedOnes) {
+  Recorder window;
+  std::atomic<int> waked{0};
+  SetThreadMessageWaker([&] { ++waked; });
+  ASSERT_TRUE(PostMessageA(window.hwnd, WM_USER + 1, 1, 0));
+  auto sender = std::async(std::launch::async, [&] { return SendMessageA(window.hwnd, WM_USER + 2, 2, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return waked.load() == 2; }, [] {}));
+  EXPECT_TRUE(HandleSentMessages());
+  EXPECT_EQ(sender.get(), 5);
+  ASSERT_EQ(window.seen.size(), 1u);
+  EXPECT_EQ(window.seen[0].message, WM_USER + 2);
+  EXPECT_FALSE(HandleSentMessages());
+  EXPECT_TRUE(ProcessThreadMessages());
+  ASSERT_EQ(window.seen.size(), 2u);
+  EXPECT_EQ(window.seen[1].message, WM_USER + 1);
+}
+
 TEST_F(Messages, PeekMessageARefusesANullRecord) {
   SetLastError(0);
   EXPECT_FALSE(PeekMessageA(nullptr, 0, 0, 0, PM_REMOVE));
