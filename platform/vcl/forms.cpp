@@ -72,6 +72,10 @@ class FormWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override {
+    if (!FForm->CloseQuery()) {
+      event->ignore();
+      return;
+    }
     // The main form stays up until the loop has ended; Run then destroys it.
     if (Application->MainForm() == FForm) {
       event->ignore();
@@ -213,6 +217,12 @@ void TForm::Show() {
 }
 
 void TForm::Hide() { SetVisible(false); }
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
 
 void TForm::Close() {
   if (FForm->window) FForm->window->close();

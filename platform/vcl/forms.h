@@ -95,6 +95,11 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Asked before the window closes (Close, or the user); a handler that sets
+  // CanClose to false keeps the window open.
+  std::function<void(TComponent* Sender, bool& CanClose)> OnCloseQuery;
+  // True when the window may close: OnCloseQuery, if set, agrees.
+  bool CloseQuery();
   // Run OnCreate / OnDestroy once each; CreateForm and destruction call them.
   void DoCreate();
   void DoDestroy();

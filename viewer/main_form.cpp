@@ -1,0 +1,196 @@
+#include "viewer/main_form.h"
+
+#include <cstring>
+#include <variant>
+
+#include "platform/vcl/clipbrd.h"
+#include "platform/vcl/printers.h"
+#include "viewer/hpgl_renderer.h"
+#include "viewer/main_form_layout.h"
+#include "viewer/texts.h"
+
+TForm1* Form1 = nullptr;
+TBitmap* PlotBitmap = nullptr;
+AnsiString PlotFileName;
+
+namespace {
+
+constexpr int PlotSize = 500;
+
+// The window's published fields, by the names its layout uses. The class to
+// create is the field's own class.
+using TFieldRef = std::variant<TButton* TForm1::*, TImage* TForm1::*, TLabel* TForm1::*,
+                               TOpenDialog* TForm1::*, TCommX* TForm1::*,
+                               TPrintDialog* TForm1::*>;
+struct TPublishedField {
+  const char* Name;
+  TLayoutKind Kind;
+  TFieldRef Field;
+};
+const TPublishedField PublishedFields[] = {
+    {"Button1", TLayoutKind::Button, &TForm1::Button1},
+    {"Button2", TLayoutKind::Button, &TForm1::Button2},
+    {"Button3", TLayoutKind::Button, &TForm1::Button3},
+    {"Button4", TLayoutKind::Button, &TForm1::Button4},
+    {"Image1", TLayoutKind::Image, &TForm1::Image1},
+    {"OpenDialog1", TLayoutKind::OpenDialog, &TForm1::OpenDialog1},
+    {"CommX1", TLayoutKind::CommX, &TForm1::CommX1},
+    {"PrintDialog1", TLayoutKind::PrintDialog, &TForm1::PrintDialog1},
+    {"Label1", TLayoutKind::Label, &TForm1::Label1},
+};
+
+// The window's published handlers, by name.
+struct TPublishedMethod {
+  const char* Name;
+  void (TForm1::*Method)(TComponent*);
+};
+const TPublishedMethod PublishedMethods[] = {
+    {"Button1Click", &TForm1::Button1Click}, {"Button2Click", &TForm1::Button2Click},
+    {"Button3Click", &TForm1::Button3Click}, {"Button4Click", &TForm1::Button4Click},
+    {"OnCreate", &TForm1::OnCreate},         {"OnDestroy", &TForm1::OnDestroy},
+};
+
+[[noreturn]] void LayoutError(const char* what, const char* name) {
+  throw Exception(AnsiString("Form1: ") + what + " " + name);
+}
+
+const TPublishedField& FieldNamed(const char* name) {
+  for (const TPublishedField& field : PublishedFields) {
+    if (std::strcmp(field.Name, name) == 0) return field;
+  }
+  LayoutError("no field", name);
+}
+
+TNotifyEvent* EventSlot(TComponent* component, const char* event) {
+  if (std::strcmp(event, "OnClick") == 0) {
+    if (auto* button = dynamic_cast<TButton*>(component)) return &button->OnClick;
+  } else if (auto* form = dynamic_cast<TForm*>(component)) {
+    if (std::strcmp(event, "OnCreate") == 0) return &form->TForm::OnCreate;
+    if (std::strcmp(event, "OnDestroy") == 0) return &form->TForm::OnDestroy;
+  }
+  LayoutError("no event", event);
+}
+
+void PlaceControl(TControl* control, const TLayoutItem& item) {
+  control->SetBounds(item.Left, item.Top, item.Width, item.Height);
+  if (item.Caption != nullptr) control->SetCaption(item.Caption);
+  control->SetTabOrder(item.TabOrder);
+}
+
+// Non-visual components keep their defaults; controls take their place.
+void SetUp(TComponent* component, const TLayoutItem& item) {
+  if (auto* control = dynamic_cast<TControl*>(component)) PlaceControl(control, item);
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadLayout(); }
+
+TForm1::~TForm1() {
+  // OnDestroy calls into this class: run it while this part still exists.
+  DoDestroy();
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::LoadLayout() {
+  for (const TLayoutItem& item : MainFormLayout) {
+    if (item.Kind == TLayoutKind::Form) {
+      SetBounds(item.Left, item.Top, item.Width, item.Height);
+      SetCaption(item.Caption);
+      SetColor(MainFormAppearance.Color);
+      Font()->Charset = MainFormAppearance.FontCharset;
+      Font()->Color = MainFormAppearance.FontColor;
+      Font()->SetHeight(MainFormAppearance.FontHeight);
+      Font()->Name = MainFormAppearance.FontName;
+      FontChanged();
+      continue;
+    }
+    const TPublishedField& field = FieldNamed(item.Name);
+    if (field.Kind != item.Kind) LayoutError("wrong class for", item.Name);
+    std::visit(
+        [&](auto member) {
+          using TComponentClass = std::remove_pointer_t<
+              std::remove_reference_t<decltype(this->*member)>>;
+          auto* component = new TComponentClass(this);
+          this->*member = component;
+          SetUp(component, item);
+        },
+        field.Field);
+  }
+  for (const TLayoutEvent& binding : MainFormEvents) {
+    TComponent* component = this;
+    if (std::strcmp(binding.Component, MainFormLayout.front().Name) != 0) {
+      std::visit([&](auto member) { component = this->*member; },
+                 FieldNamed(binding.Component).Field);
+    }
+    void (TForm1::*method)(TComponent*) = nullptr;
+    for (const TPublishedMethod& published : PublishedMethods) {
+      if (std::strcmp(published.Name, binding.Handler) == 0) method = published.Method;
+    }
+    if (method == nullptr) LayoutError("no handler", binding.Handler);
+    *EventSlot(component, binding.Event) = [this, method](TComponent* sender) {
+      (this->*method)(sender);
+    };
+  }
+  OnCloseQuery = [this](TComponent*, bool& CanClose) { CloseQuery(CanClose); };
+}
+
+void TForm1::OnCreate(TComponent*) {
+  PlotBitmap = new TBitmap;
+  PlotBitmap->SetWidth(PlotSize);
+  PlotBitmap->SetHeight(PlotSize);
+  Image1->Picture()->Assign(PlotBitmap);
+  PlotFileName = "";
+  PenCycle = 0;
+}
+
+void TForm1::OnDestroy(TComponent*) {
+  delete PlotBitmap;
+  PlotBitmap = nullptr;
+}
+
+void TForm1::Button1Click(TComponent*) {
+  OpenDialog1->Filter = texts::HpglFilter;
+  OpenDialog1->InitialDir = texts::DisplayFolder;
+  if (!OpenDialog1->Execute()) return;
+  PlotFileName = OpenDialog1->FileName;
+  Label1->SetCaption(PlotFileName);
+  Button1->SetCaption(texts::DrawingCaption);
+  try {
+    DrawHpgl(PlotFileName, PlotBitmap->Canvas(), true);
+  } catch (...) {
+    // The caption tells of a drawing in progress; none is.
+    Button1->SetCaption(texts::DisplayCaption);
+    throw;
+  }
+  Button1->SetCaption(texts::DisplayCaption);
+  Image1->Canvas()->Draw(0, 0, PlotBitmap);
+  Clipboard()->Assign(PlotBitmap);
+}
+
+void TForm1::Button3Click(TComponent*) {
+  if (!PrintDialog1->Execute()) return;
+  PenCycle = 0;
+  TPrinter* printer = Printer();
+  printer->BeginDoc();
+  try {
+    DrawHpgl(PlotFileName, printer->Canvas(), false);
+  } catch (...) {
+    // A job left open would refuse every later print.
+    printer->Abort();
+    throw;
+  }
+  printer->EndDoc();
+}
+
+void TForm1::Button4Click(TComponent*) {
+  PlotBitmap->Canvas()->FillRect(TRect{0, 0, PlotSize, PlotSize});
+  Image1->Canvas()->Draw(0, 0, PlotBitmap);
+  PenCycle = 0;
+}
+
+void TForm1::CloseQuery(bool& CanClose) {
+  if (!FCapturing) return;
+  FCloseDeferred = true;
+  CanClose = false;
+}

@@ -1,0 +1,72 @@
+// The main window TForm1 and the state that its commands share.
+//
+// The window builds its controls from its stored layout (main_form_layout.h)
+// and binds their events to its handlers by name. Its commands:
+// - Button1Click, display: choose an .HPG file, draw it over PlotBitmap,
+//   show the bitmap in Image1 and put it on the clipboard.
+// - Button2Click, capture (capture.cpp): receive one plot from COM1 into
+//   c:\plotix\yymmddhhnn.HPG.
+// - Button3Click, print: print the file last chosen for display, one page.
+// - Button4Click, clear: whiten PlotBitmap and show it.
+// Every command runs on the main thread inside its click handler; errors
+// leave the handler as exceptions, which the application shows. A capture
+// processes messages while it waits, so the other commands run nested in it.
+#pragma once
+
+#include "comm/commx.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/stdctrls.h"
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* Owner);
+  ~TForm1() override;
+
+  // Components, created from the stored layout in the order of the layout.
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TButton* Button3 = nullptr;
+  TButton* Button4 = nullptr;
+  TImage* Image1 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TCommX* CommX1 = nullptr;
+  TPrintDialog* PrintDialog1 = nullptr;
+  TLabel* Label1 = nullptr;
+
+  void Button1Click(TComponent* Sender);
+  void Button2Click(TComponent* Sender);
+  void Button3Click(TComponent* Sender);
+  void Button4Click(TComponent* Sender);
+  void OnCreate(TComponent* Sender);
+  void OnDestroy(TComponent* Sender);
+
+  // True from the start of a capture to the end of its clean-up.
+  bool Capturing() const { return FCapturing; }
+
+ private:
+  void LoadLayout();
+  void ConfigureCommX();
+  void CloseQuery(bool& CanClose);
+
+  // Only one capture runs at a time; a close request that comes during a
+  // capture is carried out when the capture has ended, so its file is whole.
+  bool FCapturing = false;
+  bool FCloseDeferred = false;
+};
+
+// "yymmddhhnn" of the current local date and time.
+AnsiString MakeTimeStampName();
+
+// Moves an existing file of this name aside, to the first free name that
+// inserts "-1", "-2", ... before the extension, so that a capture never
+// overwrites an earlier one. Returns the name it moved the file to, or an
+// empty string when there was no such file. Raises EInOutError when the file
+// cannot be moved.
+AnsiString KeepEarlierCapture(const AnsiString& FileName);
+
+extern TForm1* Form1;
+extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy
+extern AnsiString PlotFileName;   // the file last chosen for display; empty at first
