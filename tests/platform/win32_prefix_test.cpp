@@ -1,0 +1,102 @@
+// The prefix: DOS paths and COM names mapped onto the file system.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/win32/prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Prefix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/plotix-prefix-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    root_ = dir;
+    ::setenv("PLOTIX_PREFIX", (root_.string() + "/").c_str(), 1);  // a trailing slash is dropped
+    fs::create_directories(root_ / "drive_c" / "PLOTIX" / "Sub");
+    fs::create_directories(root_ / "drive_d" / "data");
+    fs::create_directories(root_ / "dosdevices");
+    std::ofstream(root_ / "drive_c" / "PLOTIX" / "2403051407.HPG") << "IN;";
+    // A Shift-JIS name whose second byte looks like an ASCII letter: 'ア' is 83 41.
+    fs::create_directories(root_ / "drive_c" / "\x83\x41");
+  }
+  void TearDown() override {
+    ::unsetenv("PLOTIX_PREFIX");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string R(const std::string& rest) const { return root_.string() + rest; }
+  fs::path root_;
+};
+
+struct PathCase {
+  const char* name;
+  std::string dos;
+  std::string expected;  // with "@" for the prefix; "" as it is
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefixPaths : public Prefix, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PrefixPaths, MapsToTheNativePath) {
+  std::string expected = GetParam().expected;
+  if (!expected.empty() && expected[0] == '@') expected = R(expected.substr(1));
+  EXPECT_EQ(prefix::NativePath(GetParam().dos), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefixPaths,
+    ::testing::Values(
+        PathCase{"Empty", "", ""},
+        PathCase{"FolderAsSpelledOnDisk", "c:\\PLOTIX", "@/drive_c/PLOTIX"},
+        PathCase{"FolderInOtherCase", "c:\\plotix\\", "@/drive_c/PLOTIX"},
+        PathCase{"UpperDriveLetter", "C:\\Plotix\\2403051407.hpg", "@/drive_c/PLOTIX/2403051407.HPG"},
+        PathCase{"NewFileKeepsItsSpelling", "c:\\plotix\\2501011200.HPG",
+                 "@/drive_c/PLOTIX/2501011200.HPG"},
+        PathCase{"BelowMissingFolderNothingIsMatched", "c:\\nothere\\sub\\X.hpg",
+                 "@/drive_c/nothere/sub/X.hpg"},
+        PathCase{"NestedFolders", "c:\\plotix\\SUB\\a.txt", "@/drive_c/PLOTIX/Sub/a.txt"},
+        PathCase{"RepeatedAndForwardSeparators", "c:\\\\plotix//sub\\", "@/drive_c/PLOTIX/Sub"},
+        PathCase{"OtherDrive", "D:\\DATA\\x", "@/drive_d/data/x"},
+        PathCase{"DriveRoot", "c:\\", "@/drive_c"},
+        PathCase{"BareDrive", "c:", "@/drive_c"},
+        PathCase{"RootedWithoutDrive", "\\plotix", "@/drive_c/PLOTIX"},
+        PathCase{"DotAndDotDot", "c:\\plotix\\.\\sub\\..\\2403051407.HPG",
+                 "@/drive_c/PLOTIX/2403051407.HPG"},
+        PathCase{"DotDotStopsAtTheDriveRoot", "c:\\..\\..\\plotix", "@/drive_c/PLOTIX"},
+        PathCase{"NativeAbsoluteUnchanged", "/tmp/Some\\Name.HPG", "/tmp/Some\\Name.HPG"},
+        PathCase{"ShiftJisSecondByteIsNotFolded", "c:\\\x83\x61", "@/drive_c/\x83\x61"},
+        PathCase{"ShiftJisExactMatch", "c:\\\x83\x41\\f", "@/drive_c/\x83\x41/f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Prefix, ComDevicesFollowTheirLinksElseTheSerialPorts) {
+  EXPECT_EQ(prefix::Root(), root_.string());
+  EXPECT_EQ(prefix::ComLinkPath(3), R("/dosdevices/com3"));
+  EXPECT_EQ(prefix::ComDevicePath(1), "/dev/ttyS0");
+  EXPECT_EQ(prefix::ComDevicePath(12), "/dev/ttyS11");
+  EXPECT_EQ(prefix::ComDevicePath(0), "");
+  EXPECT_EQ(prefix::ComDevicePath(-1), "");
+  fs::create_symlink("/dev/pts/77", root_ / "dosdevices" / "com3");  // dangling is fine
+  EXPECT_EQ(prefix::ComDevicePath(3), R("/dosdevices/com3"));
+}
+
+TEST(PrefixRoot, DefaultsToDotPlotixInTheHomeFolder) {
+  const char* oldPrefix = std::getenv("PLOTIX_PREFIX");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedPrefix = oldPrefix ? oldPrefix : "";
+  const std::string savedHome = oldHome ? oldHome : "";
+  ::unsetenv("PLOTIX_PREFIX");
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(prefix::Root(), "/home/someone/.plotix");
+  EXPECT_EQ(prefix::NativePath("c:\\x"), "/home/someone/.plotix/drive_c/x");
+  if (!savedPrefix.empty()) ::setenv("PLOTIX_PREFIX", savedPrefix.c_str(), 1);
+  if (!savedHome.empty()) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
