@@ -1,0 +1,535 @@
+// plotix-device: stands in for the plotting instrument on a serial line.
+//
+// It opens a pseudo-terminal, links its slave side as COMn in the prefix
+// (<prefix>/dosdevices/comN), waits until a program opens that port, and then
+// plays a plot file into it as the instrument would send it: paced at the bit
+// rate (10 bit times per byte: start bit, 8 data bits, stop bit), with an
+// optional start delay, silent pauses at chosen offsets and trailing bytes.
+// It keeps the line up until the reader closes the port, because a pty that
+// hangs up throws away what the reader has not read yet. When it ends, also on
+// SIGINT, SIGTERM or SIGHUP, the previous comN link is put back (or removed if
+// there was none).
+//
+// Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
+// error, 3 when the reader closed the port before the file was played out,
+// 4 when nobody opened the port within --open-timeout, 128+N on signal N.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitPlayed = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitReaderLeft = 3;
+constexpr int kExitNobodyOpened = 4;
+
+constexpr const char* kUsage = R"(usage: plotix-device [options] FILE|-
+
+Plays FILE (or standard input for -) into a pseudo-terminal that stands for
+serial port COMn, as the plotting instrument would send it.
+
+  --port N            COM port number to link (default 1)
+  --no-link           make no link; only print the pseudo-terminal's path
+  --baud RATE         bit rate; each byte takes 10 bit times (default 38400)
+  --start-delay MS    wait MS after the port was opened before the first
+                      byte (default 1000)
+  --wait-open         wait for a program to open the port before the start
+                      delay counts (the default)
+  --no-wait-open      start the delay at once
+  --open-timeout MS   give up when nobody opens the port within MS (default:
+                      wait for ever)
+  --pause OFFSET:MS   stay silent for MS before the byte at OFFSET (counted
+                      from 0 over the file and the trailer); repeatable
+  --trailer TEXT      bytes sent after the file; \r \n \t \\ and \xHH escapes
+  --trailer-file PATH bytes sent after the file, read from PATH
+  --linger MS         after playing, wait at most MS for the reader to close
+                      the port (default: until it closes)
+  --loop              play again each time the port is opened anew
+  --quiet             no progress messages on standard error
+  --help              this text
+
+The pseudo-terminal's path is printed on standard output as one line once the
+link exists. The link is <prefix>/dosdevices/comN, where the prefix is
+PLOTIX_PREFIX or ~/.plotix.
+)";
+
+struct Pause {
+  std::size_t offset = 0;
+  long long ms = 0;
+};
+
+struct Options {
+  int port = 1;
+  bool link = true;
+  long long baud = 38400;
+  long long startDelayMs = 1000;
+  bool waitOpen = true;
+  long long openTimeoutMs = -1;  // -1: for ever
+  std::vector<Pause> pauses;
+  std::string trailer;
+  long long lingerMs = -1;  // -1: until the reader closes
+  bool loop = false;
+  bool quiet = false;
+  std::string input;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------- signals --
+
+volatile sig_atomic_t gSignal = 0;
+sigset_t gWaitMask;  // the mask while waiting: our signals let through
+
+void OnSignal(int signo) { gSignal = signo; }
+
+// The signals are blocked except inside ppoll, so a signal can only arrive
+// while we wait and is never lost between a check and the wait.
+void InstallSignalHandlers() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&blocked, s);
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(s, &sa, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &blocked, &gWaitMask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&gWaitMask, s);
+}
+
+// ------------------------------------------------------------------ time --
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Waits for events on fd (or only for time when fd < 0) until the deadline
+// (-1: no deadline). Returns the revents, 0 on time-out; a signal sets gSignal.
+short WaitFor(int fd, short events, int64_t deadlineNs) {
+  pollfd p{fd, events, 0};
+  timespec rel{};
+  timespec* timeout = nullptr;
+  if (deadlineNs >= 0) {
+    const int64_t left = std::max<int64_t>(0, deadlineNs - NowNs());
+    rel.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    rel.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    timeout = &rel;
+  }
+  const int n = ppoll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeout, &gWaitMask);
+  return n > 0 ? p.revents : 0;
+}
+
+// ------------------------------------------------------- pseudo-terminal --
+
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+      throw std::runtime_error(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+    const char* name = ptsname(master_);
+    if (name == nullptr) throw std::runtime_error("cannot name the pseudo-terminal");
+    slavePath_ = name;
+    // Raw on the master sets the slave's line: no CR/NL translation, no echo,
+    // so every byte value passes as it is.
+    termios t{};
+    tcgetattr(master_, &t);
+    cfmakeraw(&t);
+    tcsetattr(master_, TCSANOW, &t);
+    // Until the slave has been opened once, the master shows no hang-up, and
+    // the wait for the reader needs the hang-up to see it arrive.
+    FlushReaderSide();
+  }
+  ~PseudoTerminal() { close(master_); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int master() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+
+  bool ReaderPresent() const { return (WaitFor(master_, 0, 0) & POLLHUP) == 0; }
+
+  // Bytes left unread by a reader that has gone would greet the next one:
+  // open the slave ourselves and drop them. Best effort: an exclusive open
+  // that outlives its reader keeps us out, which only costs the flush.
+  void FlushReaderSide() const {
+    const int s = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (s < 0) return;
+    tcflush(s, TCIFLUSH);
+    close(s);
+  }
+
+  // Whatever the reader sends is of no interest; read it so that it never
+  // blocks on a full queue.
+  void DrainInput() const {
+    char sink[256];
+    while (read(master_, sink, sizeof sink) > 0) {
+    }
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+// -------------------------------------------------------------- the link --
+
+// <prefix>/dosdevices/comN, where the prefix is PLOTIX_PREFIX or ~/.plotix.
+std::string ComLinkPath(int port) {
+  std::string root;
+  if (const char* p = std::getenv("PLOTIX_PREFIX"); p != nullptr && *p != '\0') {
+    root = p;
+  } else {
+    const char* home = std::getenv("HOME");
+    root = std::string(home != nullptr ? home : "") + "/.plotix";
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root + "/dosdevices/com" + std::to_string(port);
+}
+
+// Points comN at the slave for the lifetime of the object and then puts back
+// what was there before.
+class ComLink {
+ public:
+  ComLink(std::string linkPath, const std::string& target) : path_(std::move(linkPath)), target_(target) {
+    const fs::path link(path_);
+    std::error_code ec;
+    const auto status = fs::symlink_status(link, ec);
+    if (fs::is_symlink(status)) {
+      previous_ = fs::read_symlink(link);
+    } else if (fs::exists(status)) {
+      throw std::runtime_error(path_ + " exists and is not a symbolic link; leaving it alone");
+    }
+    fs::create_directories(link.parent_path());
+    ReplaceWith(target_);
+  }
+  ~ComLink() {
+    try {
+      std::error_code ec;
+      if (fs::read_symlink(path_, ec) != fs::path(target_) || ec) {
+        std::cerr << "plotix-device: " << path_ << " was changed by someone else; leaving it\n";
+        return;
+      }
+      if (previous_) {
+        ReplaceWith(previous_->string());
+      } else {
+        fs::remove(path_, ec);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "plotix-device: cannot restore " << path_ << ": " << e.what() << "\n";
+    }
+  }
+  ComLink(const ComLink&) = delete;
+  ComLink& operator=(const ComLink&) = delete;
+
+ private:
+  // A new link under a temporary name renamed over the old one, so that the
+  // port name never points nowhere in between.
+  void ReplaceWith(const std::string& target) const {
+    const fs::path temporary = path_ + ".plotix-device." + std::to_string(getpid());
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    fs::create_symlink(target, temporary);
+    fs::rename(temporary, path_);
+  }
+
+  std::string path_;
+  std::string target_;
+  std::optional<fs::path> previous_;
+};
+
+// --------------------------------------------------------------- options --
+
+long long ParseNumber(const std::string& text, const char* what, long long min) {
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < min)
+    throw UsageError(std::string("bad ") + what + ": '" + text + "'");
+  return value;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) throw UsageError("trailer ends in a lone backslash");
+    switch (text[i]) {
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      case 'x': {
+        const int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) throw UsageError("\\x in the trailer needs two hex digits");
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: throw UsageError(std::string("unknown escape \\") + text[i] + " in the trailer");
+    }
+  }
+  return out;
+}
+
+std::string ReadAll(std::istream& in) {
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFile(const std::string& path) {
+  if (path == "-") return ReadAll(std::cin);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return ReadAll(in);
+}
+
+// Returns nullopt after --help.
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options o;
+  bool haveInput = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return std::nullopt;
+    } else if (arg == "--port") {
+      o.port = static_cast<int>(ParseNumber(value(), "port number", 1));
+      if (o.port > 256) throw UsageError("port number above 256");
+    } else if (arg == "--no-link") {
+      o.link = false;
+    } else if (arg == "--baud") {
+      o.baud = ParseNumber(value(), "bit rate", 1);
+    } else if (arg == "--start-delay") {
+      o.startDelayMs = ParseNumber(value(), "start delay", 0);
+    } else if (arg == "--wait-open") {
+      o.waitOpen = true;
+    } else if (arg == "--no-wait-open") {
+      o.waitOpen = false;
+    } else if (arg == "--open-timeout") {
+      o.openTimeoutMs = ParseNumber(value(), "open time-out", 0);
+    } else if (arg == "--pause") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      if (colon == std::string::npos) throw UsageError("--pause wants OFFSET:MS, got '" + v + "'");
+      o.pauses.push_back({static_cast<std::size_t>(ParseNumber(v.substr(0, colon), "pause offset", 0)),
+                          ParseNumber(v.substr(colon + 1), "pause length", 0)});
+    } else if (arg == "--trailer") {
+      o.trailer += Unescape(value());
+    } else if (arg == "--trailer-file") {
+      o.trailer += ReadFile(value());
+    } else if (arg == "--linger") {
+      o.lingerMs = ParseNumber(value(), "linger time", 0);
+    } else if (arg == "--loop") {
+      o.loop = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (!haveInput) {
+      o.input = arg;
+      haveInput = true;
+    } else {
+      throw UsageError("more than one input file");
+    }
+  }
+  if (!haveInput) throw UsageError("no input file (use - for standard input)");
+  return o;
+}
+
+// --------------------------------------------------------------- playing --
+
+// When each byte is due, in ns after the start: the end of its 10 bit times,
+// plus every pause at or before its offset. Computed from the start each
+// time, so that late wake-ups never add up to drift.
+class Schedule {
+ public:
+  Schedule(long long baud, std::vector<Pause> pauses) : baud_(baud) {
+    std::sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.offset < b.offset; });
+    int64_t sum = 0;
+    for (const Pause& p : pauses) {
+      sum += p.ms * 1'000'000;
+      offsets_.push_back(p.offset);
+      pausedBefore_.push_back(sum);
+    }
+  }
+  int64_t DueNs(std::size_t index) const {
+    const uint64_t bits = (uint64_t{index} + 1) * 10;
+    const uint64_t baud = static_cast<uint64_t>(baud_);
+    const int64_t wire = static_cast<int64_t>((bits / baud) * 1'000'000'000 + (bits % baud) * 1'000'000'000 / baud);
+    const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), index);
+    const int64_t paused = after == offsets_.begin() ? 0 : pausedBefore_[after - offsets_.begin() - 1];
+    return wire + paused;
+  }
+
+ private:
+  long long baud_;
+  std::vector<std::size_t> offsets_;
+  std::vector<int64_t> pausedBefore_;
+};
+
+enum class PlayEnd { kAll, kReaderLeft, kSignal };
+
+// Writes the stream on schedule; returns how it ended and the bytes written.
+PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedule& schedule, std::size_t& written) {
+  const int64_t start = NowNs();
+  written = 0;
+  while (written < stream.size()) {
+    std::size_t due = written;
+    const int64_t now = NowNs();
+    while (due < stream.size() && start + schedule.DueNs(due) <= now) ++due;
+    if (due == written) {
+      const short ev = WaitFor(pty.master(), POLLIN, start + schedule.DueNs(written));
+      if (gSignal) return PlayEnd::kSignal;
+      if (ev & POLLHUP) return PlayEnd::kReaderLeft;
+      if (ev & POLLIN) pty.DrainInput();
+      continue;
+    }
+    const ssize_t n = write(pty.master(), stream.data() + written, due - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return PlayEnd::kReaderLeft;
+    } else {
+      // The reader's queue is full: wait until it takes some.
+      const short ev = WaitFor(pty.master(), POLLOUT, -1);
+      if (gSignal) return PlayEnd::kSignal;
+      if (ev & POLLHUP) return PlayEnd::kReaderLeft;
+    }
+  }
+  return PlayEnd::kAll;
+}
+
+// Polls for the slave being opened: the hang-up on the master clears.
+bool WaitForReader(const PseudoTerminal& pty, int64_t deadlineNs) {
+  constexpr int64_t kPollStepNs = 5'000'000;
+  while (!pty.ReaderPresent()) {
+    int64_t next = NowNs() + kPollStepNs;
+    if (deadlineNs >= 0) {
+      if (NowNs() >= deadlineNs) return false;
+      next = std::min(next, deadlineNs);
+    }
+    WaitFor(-1, 0, next);
+    if (gSignal) return false;
+  }
+  return true;
+}
+
+// After the last byte the line stays up until the reader lets go of it.
+void WaitForReaderToLeave(const PseudoTerminal& pty, int64_t deadlineNs) {
+  while (!gSignal && (deadlineNs < 0 || NowNs() < deadlineNs)) {
+    const short ev = WaitFor(pty.master(), POLLIN, deadlineNs);
+    if (ev & POLLHUP) return;
+    if (ev & POLLIN) pty.DrainInput();
+  }
+}
+
+int Run(const Options& o) {
+  const std::string file = ReadFile(o.input);
+  const std::string stream = file + o.trailer;
+  for (const Pause& p : o.pauses)
+    if (p.offset >= stream.size())
+      throw UsageError("pause offset " + std::to_string(p.offset) + " is beyond the " +
+                       std::to_string(stream.size()) + " bytes to play");
+  const Schedule schedule(o.baud, o.pauses);
+  auto say = [&](const std::string& text) {
+    if (!o.quiet) std::cerr << "plotix-device: " << text << "\n";
+  };
+
+  PseudoTerminal pty;
+  std::optional<ComLink> link;
+  const std::string portName = "COM" + std::to_string(o.port);
+  if (o.link) {
+    link.emplace(ComLinkPath(o.port), pty.slavePath());
+    say(portName + " is " + ComLinkPath(o.port) + " -> " + pty.slavePath());
+  }
+  std::cout << pty.slavePath() << std::endl;
+
+  const int64_t openDeadline = o.openTimeoutMs >= 0 ? NowNs() + o.openTimeoutMs * 1'000'000 : -1;
+  for (;;) {
+    if (o.waitOpen) {
+      say("waiting for a program to open " + portName);
+      if (!WaitForReader(pty, openDeadline)) {
+        if (gSignal) return 128 + gSignal;
+        say("nobody opened " + portName);
+        return kExitNobodyOpened;
+      }
+    }
+    WaitFor(-1, 0, NowNs() + o.startDelayMs * 1'000'000);
+    if (gSignal) return 128 + gSignal;
+    say("playing " + std::to_string(stream.size()) + " bytes at " + std::to_string(o.baud) + " bit/s");
+    std::size_t written = 0;
+    const PlayEnd end = Play(pty, stream, schedule, written);
+    if (end == PlayEnd::kSignal) return 128 + gSignal;
+    if (end == PlayEnd::kAll) {
+      WaitForReaderToLeave(pty, o.lingerMs >= 0 ? NowNs() + o.lingerMs * 1'000'000 : -1);
+      if (gSignal) return 128 + gSignal;
+    }
+    say(std::to_string(written) + " of " + std::to_string(stream.size()) + " bytes played; port closed");
+    pty.FlushReaderSide();
+    if (!o.loop) return written >= file.size() ? kExitPlayed : kExitReaderLeft;
+    if (!o.waitOpen) return kExitPlayed;  // without the wait a loop would never rest
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallSignalHandlers();
+  try {
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) return kExitPlayed;
+    return Run(*options);
+  } catch (const UsageError& e) {
+    std::cerr << "plotix-device: " << e.what() << "\n(plotix-device --help lists the options)\n";
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "plotix-device: " << e.what() << "\n";
+    return kExitError;
+  }
+}
