@@ -10,7 +10,9 @@
 #include "platform/vcl/graphics.h"
 
 struct TBitmap::Impl {
-  QImage image;  // Format_RGB32; null while 0 x 0
+  QImage image;  // Format_RGB32; null while either side is 0
+  int width = 0;
+  int height = 0;
   std::unique_ptr<ImageCanvas> canvas;
   // Told after every change of size or pixels (a picture repaints its image).
   std::function<void()> onChange;

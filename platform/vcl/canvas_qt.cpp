@@ -202,7 +202,8 @@ void QtCanvas::FillRect(const TRect& rect) {
 void QtCanvas::Draw(int x, int y, TGraphic* graphic) {
   auto* bitmap = dynamic_cast<TBitmap*>(graphic);
   if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0) return;
-  // A shallow copy: drawing a bitmap onto itself reads the old pixels.
+  // A shared copy: painting detaches the target, so a bitmap drawn onto
+  // itself is read as it was before.
   const QImage source = bitmap->GetImpl()->image;
   if (QPainter* painter = BeginPaint()) {
     painter->drawImage(QPoint(x, y), source);

@@ -28,6 +28,8 @@ bool TClipboard::GetBitmap(TBitmap* bitmap) const {
   if (image.isNull() || bitmap == nullptr) return false;
   TBitmap::Impl* impl = bitmap->GetImpl();
   impl->image = image.convertToFormat(QImage::Format_RGB32);
+  impl->width = impl->image.width();
+  impl->height = impl->image.height();
   impl->Changed();
   return true;
 }

@@ -97,6 +97,7 @@ class FormWindow : public QWidget {
 
 struct TForm::FormImpl {
   QPointer<FormWindow> window;
+  QSize outerSize;  // as last set: kept when the real frame becomes known
   QPointer<SurfaceOverlay> overlay;
   std::unique_ptr<ImageCanvas> canvas;
 
@@ -151,6 +152,7 @@ int TForm::ClientHeight() const { return FForm->window ? FForm->window->height()
 
 void TForm::SetBounds(int left, int top, int width, int height) {
   if (!FForm || !FForm->window) return;  // during construction of the base
+  FForm->outerSize = QSize(width, height);
   const QMargins frame = FForm->Frame();
   FForm->window->move(left, top);
   FForm->window->resize(std::max(width - frame.left() - frame.right(), 0),
@@ -210,6 +212,9 @@ void TForm::DoDestroy() {
 void TForm::Show() {
   SetVisible(true);
   if (FForm->window) {
+    // The frame of a shown window may differ from the assumed one; the outer
+    // size stays as set.
+    SetBounds(Left(), Top(), FForm->outerSize.width(), FForm->outerSize.height());
     FForm->overlay->raise();
     FForm->window->raise();
     FForm->window->activateWindow();

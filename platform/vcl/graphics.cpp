@@ -26,7 +26,9 @@ void TCanvas::Draw(int, int, TGraphic*) {}
 void TBitmap::Impl::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == image.width() && height == image.height()) return;
+  if (width == this->width && height == this->height) return;
+  this->width = width;
+  this->height = height;
   QImage resized;
   if (width > 0 && height > 0) {
     resized = QImage(width, height, QImage::Format_RGB32);
@@ -44,8 +46,8 @@ void TBitmap::Impl::Resize(int width, int height) {
 TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {}
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return FImpl->image.width(); }
-int TBitmap::Height() const { return FImpl->image.height(); }
+int TBitmap::Width() const { return FImpl->width; }
+int TBitmap::Height() const { return FImpl->height; }
 void TBitmap::SetWidth(int width) { FImpl->Resize(width, Height()); }
 void TBitmap::SetHeight(int height) { FImpl->Resize(Width(), height); }
 
@@ -68,8 +70,11 @@ void TBitmap::Assign(const TBitmap* source) {
   if (source == this) return;
   if (source == nullptr) {
     FImpl->image = QImage();
+    FImpl->width = FImpl->height = 0;
   } else {
     FImpl->image = source->FImpl->image.copy();
+    FImpl->width = source->FImpl->width;
+    FImpl->height = source->FImpl->height;
   }
   FImpl->Changed();
 }

@@ -1,6 +1,8 @@
 // The printer, through Qt's print support (CUPS, or a PDF file).
 #include "platform/vcl/printers.h"
 
+#include <QFile>
+
 #include "platform/vcl/printer_impl.h"
 #include "platform/vcl/qt_bridge.h"
 
@@ -77,6 +79,12 @@ void TPrinter::Abort() {
   FImpl->aborted = true;
   FImpl->Device().abort();
   if (FImpl->painter.isActive()) FImpl->painter.end();
+  // The PDF engine cannot abort: ending the painter writes the file. An
+  // aborted job leaves no document behind.
+  QPrinter& device = FImpl->Device();
+  if (device.outputFormat() == QPrinter::PdfFormat && !device.outputFileName().isEmpty()) {
+    QFile::remove(device.outputFileName());
+  }
 }
 
 void TPrinter::SetPdfFileName(const AnsiString& fileName) {

@@ -120,10 +120,10 @@ void TThread::Run(Impl* impl) {
     EndThreadMessages();
   } else {
     EndThreadMessages();
-    {
-      std::lock_guard<std::mutex> guard(impl->lock);
-      impl->finished = true;
-    }
+    // Notified under the lock: WaitFor may return and the owner delete the
+    // object as soon as the lock is released.
+    std::lock_guard<std::mutex> guard(impl->lock);
+    impl->finished = true;
     impl->changed.notify_all();
   }
   AddRunningThread(-1);
@@ -136,8 +136,10 @@ void TThread::Resume() {
     // Counted before the gate opens, so the count cannot dip below the truth.
     AddRunningThread(1);
     FImpl->gate = Impl::Gate::Open;
+    // Notified under the lock: a thread that frees itself may delete the
+    // object as soon as the lock is released.
+    FImpl->changed.notify_all();
   }
-  FImpl->changed.notify_all();
 }
 
 DWORD TThread::ThreadID() const { return FImpl->threadId; }
