@@ -2,8 +2,6 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QFontMetrics>
-#include <QFontMetricsF>
-#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 
@@ -68,9 +66,5 @@ void TLabel::AdjustSize() {
   QWidget* label = WidgetOf(this);
   if (!FAutoSize || label == nullptr) return;
   const QFontMetrics metrics(label->font());
-  // A line is as high as ascent plus descent unrounded (12 pixels for a
-  // 12-pixel Gothic), as the platform measures it; rounding each apart gives 13.
-  const QFontMetricsF exact(label->font());
-  label->resize(metrics.horizontalAdvance(vcl_qt::ToQString(Caption())),
-                static_cast<int>(std::ceil(exact.ascent() + exact.descent() - 0.01)));
+  label->resize(metrics.horizontalAdvance(vcl_qt::ToQString(Caption())), metrics.height());
 }
