@@ -164,7 +164,7 @@ void TCustomCommX::WaitForThreadsToLeave() {
     if (*loopLeft == 0) continue;
     // A thread may be blocked sending a report to our window: handle sent
     // messages while waiting (the window drops them, as the port is closing).
-    while (WaitForSingleObject(*loopLeft, 1) == WAIT_TIMEOUT) ProcessThreadMessages();
+    while (WaitForSingleObject(*loopLeft, 1) == WAIT_TIMEOUT) HandleSentMessages();
     CloseHandle(*loopLeft);
     *loopLeft = 0;
   }
@@ -280,12 +280,21 @@ void TCustomCommX::PurgeTrans() {
     PurgeComm(FHandle, kTransPurge);
     return;
   }
-  FTransThread->FHoldWrites.store(true);
+  TCommTransThread* thread = FTransThread;
+  thread->FHoldWrites.store(true);
+  struct HoldReleaser {
+    TCommTransThread* thread;
+    ~HoldReleaser() { thread->FHoldWrites.store(false); }
+  } releaser{thread};
   for (;;) {
     EnterCriticalSection(&FTransLock);
     PurgeComm(FHandle, kTransPurge);
     LeaveCriticalSection(&FTransLock);
     Sleep(1);
+    // The thread may be blocked reporting a failed write; it takes the next
+    // queued block only once that report has been handled.
+    HandleSentMessages();
+    if (FHandle == INVALID_HANDLE_VALUE) break;  // a handler closed the port
     EnterCriticalSection(&FCountLock);
     const int pending = FPendingBytes;
     LeaveCriticalSection(&FCountLock);
@@ -300,7 +309,6 @@ void TCustomCommX::PurgeTrans() {
       break;
     }
   }
-  FTransThread->FHoldWrites.store(false);
 }
 
 void TCustomCommX::PurgeReceive() {
