@@ -1,0 +1,328 @@
+// Forms and controls on the offscreen platform: images and pictures, labels
+// that size themselves, buttons whose handlers fail, the window's own canvas,
+// the outer size of a form, and the application's loop.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/control_impl.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/modal_answers.h"
+#include "platform/vcl/qt_bridge.h"
+#include "platform/vcl/runtime.h"
+#include "platform/vcl/stdctrls.h"
+
+namespace {
+
+// ＭＳ Ｐゴシック
+const AnsiString kGothic = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
+
+QImage Grab(TControl* control) {
+  Application->ProcessMessages();
+  return WidgetOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TColor At(const QImage& image, int x, int y) { return vcl_qt::FromQRgb(image.pixel(x, y)); }
+
+int CountOf(const QImage& image, const QRect& area, TColor colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += At(image, x, y) == colour;
+  return n;
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FForm = new TForm(Application);
+    FForm->SetBounds(217, 57, 390, 474);
+    FForm->Font()->SetHeight(-12);
+    FForm->Font()->Name = kGothic;
+    FForm->FontChanged();
+  }
+  void TearDown() override {
+    delete FForm;
+    Application->OnException = nullptr;
+    modal_answers::Reset();
+  }
+  TForm* FForm = nullptr;
+};
+
+// --- The form itself ------------------------------------------------------------
+
+TEST_F(FormTest, PlaceAndOuterSizeIncludeTheFrame) {
+  EXPECT_EQ(FForm->Left(), 217);
+  EXPECT_EQ(FForm->Top(), 57);
+  EXPECT_EQ(FForm->Width(), 390);
+  EXPECT_EQ(FForm->Height(), 474);
+  // Room for the controls: up to x 377 and y 441 in the main window.
+  EXPECT_GE(FForm->ClientWidth(), 377);
+  EXPECT_GE(FForm->ClientHeight(), 441);
+  EXPECT_LT(FForm->ClientWidth(), 390);
+  EXPECT_LT(FForm->ClientHeight(), 474);
+  FForm->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(FForm->Width(), 390);
+  EXPECT_EQ(FForm->Height(), 474);
+}
+
+TEST_F(FormTest, CaptionAndColourReachTheWindow) {
+  FForm->SetCaption("PLOTIX Disp");
+  EXPECT_EQ(WidgetOf(FForm)->windowTitle(), QStringLiteral("PLOTIX Disp"));
+  FForm->Show();
+  EXPECT_EQ(At(Grab(FForm), 5, 5), 0xF0F0F0);  // clBtnFace
+  FForm->SetColor(clTeal);
+  EXPECT_EQ(At(Grab(FForm), 5, 5), clTeal);
+}
+
+TEST_F(FormTest, OwnedControlsGoWithTheForm) {
+  auto* button = new TButton(FForm);
+  auto* image = new TImage(FForm);
+  EXPECT_EQ(button->Parent(), FForm);
+  EXPECT_EQ(FForm->Controls().size(), 2u);
+  QPointer<QWidget> buttonWidget = WidgetOf(button), imageWidget = WidgetOf(image);
+  delete FForm;
+  FForm = nullptr;
+  EXPECT_TRUE(buttonWidget.isNull());
+  EXPECT_TRUE(imageWidget.isNull());
+}
+
+TEST_F(FormTest, CreateAndDestroyHandlersRunOnce) {
+  std::vector<std::string> events;
+  FForm->OnCreate = [&](TComponent* sender) { events.push_back(sender == FForm ? "create" : "?"); };
+  FForm->OnDestroy = [&](TComponent*) { events.push_back("destroy"); };
+  FForm->DoCreate();
+  FForm->DoCreate();
+  delete FForm;
+  FForm = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"create", "destroy"}));
+}
+
+// --- Images and pictures -------------------------------------------------------
+
+TEST_F(FormTest, PictureAssignKeepsACopyOfItsOwn) {
+  auto* image = new TImage(FForm);
+  TBitmap bitmap;
+  bitmap.SetWidth(50);
+  bitmap.SetHeight(40);
+  image->Picture()->Assign(&bitmap);
+  bitmap.Canvas()->Brush()->Color = clRed;
+  bitmap.Canvas()->FillRect({0, 0, 50, 40});
+  ASSERT_EQ(image->Picture()->Width(), 50);
+  ASSERT_EQ(image->Picture()->Height(), 40);
+  auto* copy = dynamic_cast<TBitmap*>(image->Picture()->Graphic());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, &bitmap);
+  EXPECT_EQ(copy->Pixel(10, 10), clWhite);
+}
+
+TEST_F(FormTest, ImageShowsItsBitmapAtNaturalSizeClippedToTheControl) {
+  auto* image = new TImage(FForm);
+  image->SetBounds(8, 8, 30, 20);
+  TBitmap bitmap;
+  bitmap.SetWidth(100);
+  bitmap.SetHeight(100);
+  bitmap.Canvas()->Brush()->Color = clRed;
+  bitmap.Canvas()->FillRect({0, 0, 10, 10});
+  bitmap.Canvas()->Brush()->Color = clBlue;
+  bitmap.Canvas()->FillRect({25, 15, 100, 100});
+  image->Picture()->Assign(&bitmap);
+  FForm->Show();
+  const QImage shown = Grab(image);
+  ASSERT_EQ(shown.size(), QSize(30, 20));
+  EXPECT_EQ(At(shown, 0, 0), clRed);
+  EXPECT_EQ(At(shown, 9, 9), clRed);
+  EXPECT_EQ(At(shown, 10, 10), clWhite);  // not stretched
+  EXPECT_EQ(At(shown, 29, 19), clBlue);   // the bitmap goes on beyond the control
+  EXPECT_EQ(At(shown, 24, 14), clWhite);
+  EXPECT_EQ(CountOf(shown, QRect(0, 0, 30, 20), clBlue), 5 * 5);
+}
+
+TEST_F(FormTest, DrawingOnTheImageCanvasChangesThePictureAndTheScreen) {
+  auto* image = new TImage(FForm);
+  image->SetBounds(0, 0, 20, 20);
+  TBitmap white;
+  white.SetWidth(20);
+  white.SetHeight(20);
+  image->Picture()->Assign(&white);
+  FForm->Show();
+  EXPECT_EQ(CountOf(Grab(image), QRect(0, 0, 20, 20), clGreen), 0);
+  TBitmap green;
+  green.SetWidth(5);
+  green.SetHeight(5);
+  green.Canvas()->Brush()->Color = clGreen;
+  green.Canvas()->FillRect({0, 0, 5, 5});
+  image->Canvas()->Draw(0, 0, &green);
+  EXPECT_EQ(dynamic_cast<TBitmap*>(image->Picture()->Graphic())->Pixel(4, 4), clGreen);
+  EXPECT_EQ(CountOf(Grab(image), QRect(0, 0, 20, 20), clGreen), 25);
+}
+
+TEST_F(FormTest, AnEmptyImageCanvasGetsABitmapOfTheControlsSize) {
+  auto* image = new TImage(FForm);
+  image->SetBounds(0, 0, 33, 22);
+  image->Canvas()->MoveTo(0, 0);
+  EXPECT_EQ(image->Picture()->Width(), 33);
+  EXPECT_EQ(image->Picture()->Height(), 22);
+}
+
+// --- Labels ---------------------------------------------------------------------
+
+TEST_F(FormTest, LabelSizesItselfToItsCaptionInTheFormsFont) {
+  auto* label = new TLabel(FForm);
+  label->SetBounds(16, 392, 104, 12);
+  const QFontMetrics metrics(vcl_qt::ToQFont(FForm->Font()[0], 96, true));
+  const AnsiString captions[] = {
+      "", "abc", AnsiString(26, ' '), "/tmp/plotix/2403051407.HPG",
+      "\x83\x66\x81\x5B\x83\x5E\x95\x5C\x8E\xA6",  // データ表示
+  };
+  for (const AnsiString& caption : captions) {
+    label->SetCaption(caption);
+    EXPECT_EQ(label->Width(), metrics.horizontalAdvance(vcl_qt::ToQString(caption))) << caption;
+    EXPECT_EQ(label->Height(), metrics.height()) << caption;  // one line of the font
+    EXPECT_EQ(label->Left(), 16);
+    EXPECT_EQ(label->Top(), 392);
+  }
+  label->SetCaption("abc");
+  const int abcWidth = label->Width();
+  label->SetAutoSize(false);
+  label->SetCaption("a much longer caption than before");
+  EXPECT_EQ(label->Width(), abcWidth);
+}
+
+TEST_F(FormTest, ControlsTakeTheFormsFontUntilTheyHaveTheirOwn) {
+  auto* label = new TLabel(FForm);
+  label->SetCaption("MMMM");
+  const int inFormFont = label->Width();
+  FForm->Font()->Size = 18;
+  FForm->FontChanged();
+  EXPECT_GT(label->Width(), inFormFont);
+  label->ParentFont = false;
+  label->Font()->Size = 9;
+  label->FontChanged();
+  EXPECT_EQ(label->Width(), inFormFont);
+}
+
+// --- Buttons and exceptions -----------------------------------------------------
+
+TEST_F(FormTest, AnExceptionFromAClickGoesToTheApplicationAndTheButtonWorksOn) {
+  auto* button = new TButton(FForm);
+  button->SetCaption("\x88\xF3\x8D\xFC");  // 印刷
+  EXPECT_EQ(static_cast<QPushButton*>(WidgetOf(button))->text(), QStringLiteral("印刷"));
+  std::vector<std::string> reported;
+  Application->OnException = [&](TComponent* sender, const Exception& error) {
+    reported.push_back((sender == button ? "button: " : "?: ") + error.Message);
+  };
+  int clicks = 0;
+  button->OnClick = [&](TComponent*) {
+    if (++clicks == 1) {
+      TByteFile file;
+      AssignFile(file, "/nonexistent/x.HPG");
+      Reset(file);
+    }
+    if (clicks == 2) throw std::runtime_error("not one of ours");
+  };
+  FForm->Show();
+  for (int i = 0; i < 3; ++i) static_cast<QPushButton*>(WidgetOf(button))->click();
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(reported, (std::vector<std::string>{"button: File not found: /nonexistent/x.HPG",
+                                                "button: not one of ours"}));
+}
+
+TEST_F(FormTest, WithoutAHandlerTheMessageIsShownInAModalBoxAndTheLoopGoesOn) {
+  auto* button = new TButton(FForm);
+  button->OnClick = [](TComponent*) { throw EConvertError("'10,' is not a valid integer value"); };
+  AnsiString first, second;
+  modal_answers::Acknowledge(&first);
+  modal_answers::Acknowledge(&second);
+  FForm->Show();
+  button->Click();
+  button->OnClick = [](TComponent*) { throw Exception("Ends with a full stop."); };
+  button->Click();
+  EXPECT_EQ(first, "'10,' is not a valid integer value.");
+  EXPECT_EQ(second, "Ends with a full stop.");
+  EXPECT_EQ(modal_answers::Pending(), 0);
+  EXPECT_EQ(modal_answers::Mismatches(), 0);
+}
+
+// --- The window's own canvas ------------------------------------------------------
+
+TEST_F(FormTest, TextOnTheWindowCoversControlsUntilTheImageBeneathRepaints) {
+  auto* image = new TImage(FForm);
+  image->SetBounds(8, 8, 369, 369);
+  auto* button = new TButton(FForm);
+  button->SetBounds(8, 416, 81, 25);
+  TBitmap white;
+  white.SetWidth(500);
+  white.SetHeight(500);
+  image->Picture()->Assign(&white);
+  FForm->Show();
+  const QRect textArea(20, 320, 60, 12);
+  EXPECT_EQ(CountOf(Grab(FForm), textArea, clBlack), 0);
+
+  FForm->Canvas()->TextOut(20, 320, "Receive end.");
+  FForm->Canvas()->TextOut(10, 420, "Over the button");
+  const QImage withText = Grab(FForm);
+  EXPECT_GT(CountOf(withText, textArea, clBlack), 20);
+  EXPECT_GT(CountOf(withText, QRect(10, 420, 60, 12), clBlack), 20);
+  // The text is the window's: neither part of the picture nor of the control.
+  EXPECT_EQ(CountOf(Grab(image), QRect(12, 312, 60, 12), clBlack), 0);
+
+  image->Canvas()->Draw(0, 0, &white);  // the image repaints
+  const QImage after = Grab(FForm);
+  EXPECT_EQ(CountOf(after, textArea, clBlack), 0);
+  EXPECT_GT(CountOf(after, QRect(10, 420, 60, 12), clBlack), 20);  // not beneath the image
+}
+
+TEST_F(FormTest, MouseClicksPassThroughTheWindowsTextToTheButton) {
+  auto* button = new TButton(FForm);
+  button->SetBounds(8, 416, 81, 25);
+  int clicks = 0;
+  button->OnClick = [&](TComponent*) { ++clicks; };
+  FForm->Show();
+  FForm->Canvas()->TextOut(8, 416, "XXXXXXXXXXXX");
+  Application->ProcessMessages();
+  QWidget* hit = WidgetOf(FForm)->childAt(20, 425);
+  EXPECT_EQ(hit, WidgetOf(button));
+}
+
+// --- The application's loop -----------------------------------------------------
+
+class LoopForm : public TForm {
+ public:
+  explicit LoopForm(TComponent* owner) : TForm(owner) {
+    OnCreate = [](TComponent*) { ++Created; };
+    OnDestroy = [](TComponent*) { ++Destroyed; };
+  }
+  static int Created, Destroyed;
+};
+int LoopForm::Created = 0;
+int LoopForm::Destroyed = 0;
+
+TEST(Application, RunShowsTheMainFormUntilItClosesThenDestroysIt) {
+  LoopForm* form = nullptr;
+  Application->CreateForm(form);
+  EXPECT_EQ(Application->MainForm(), form);
+  EXPECT_EQ(LoopForm::Created, 1);
+  bool visibleInLoop = false;
+  QTimer::singleShot(20, [&] {
+    visibleInLoop = WidgetOf(form)->isVisible();
+    form->Close();
+  });
+  Application->Run();
+  EXPECT_TRUE(visibleInLoop);
+  EXPECT_EQ(LoopForm::Destroyed, 1);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_TRUE(Application->Components().empty());
+  Application->Initialize();  // for the tests after this one
+}
+
+}  // namespace
