@@ -146,15 +146,17 @@ TEST_P(SelfFreeing, TheThreadDeletesItsObjectAndTheCountsReturn) {
   const bool setInExecute = GetParam();
   constexpr int kThreads = 8;
   Record records[kThreads];
+  std::atomic<bool> release{false};
   for (Record& record : records) {
-    auto* thread = new TestThread(record, [setInExecute](TestThread& self) {
-      std::this_thread::sleep_for(milliseconds(20));
+    auto* thread = new TestThread(record, [setInExecute, &release](TestThread& self) {
+      while (!release.load()) std::this_thread::sleep_for(milliseconds(1));
       if (setInExecute) self.FreeAtEnd();
     });
     if (!setInExecute) thread->FreeAtEnd();
     thread->Resume();  // the object is not ours to touch any more
   }
   EXPECT_EQ(TThread::LiveThreadCount(), FBaseline + kThreads);
+  release = true;
   TThread::WaitForSelfFreeingThreads();
   EXPECT_EQ(TThread::LiveThreadCount(), FBaseline);
   for (Record& record : records) {
