@@ -55,19 +55,21 @@ using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // A hidden window around a procedure, bound to the calling thread.
 HWND CreateMessageWindow(WindowProcedure procedure);
 
-// Handles every pending sent message and dispatches every posted window
-// message of the calling thread; thread messages stay for PeekMessageA.
-// Returns true if it handled anything.
+// Handles every pending sent message and dispatches the posted window
+// messages of the calling thread that were queued when it started (one that
+// a procedure posts meanwhile waits for the next call); thread messages stay
+// for PeekMessageA. Returns true if it handled anything.
 bool ProcessThreadMessages();
 
-// Called, from any thread, whenever a message is sent or posted to a window
-// of the calling thread. The class layer installs one on the main thread that
-// schedules ProcessThreadMessages in its event loop. Empty to remove.
 // Handles the messages that other threads have sent to the calling thread's
 // windows, and nothing else; true if there were any. For waits that a sender
 // to this thread must not block (TThread::WaitFor).
 bool HandleSentMessages();
 
+// Called, from any thread, whenever a message is sent or posted to a window
+// of the calling thread (or posted to the thread). The class layer installs
+// one on the main thread that schedules ProcessThreadMessages in its event
+// loop. Empty to remove; once this returns, the old waker is not running.
 // The waker must not block: it runs on the thread that queued the message.
 void SetThreadMessageWaker(std::function<void()> waker);
 
