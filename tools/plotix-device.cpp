@@ -13,6 +13,8 @@
 // Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
 // error, 3 when the reader closed the port before the file was played out,
 // 4 when nobody opened the port within --open-timeout, 128+N on signal N.
+#include "platform/win32/prefix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -200,19 +202,6 @@ class PseudoTerminal {
 };
 
 // -------------------------------------------------------------- the link --
-
-// <prefix>/dosdevices/comN, where the prefix is PLOTIX_PREFIX or ~/.plotix.
-std::string ComLinkPath(int port) {
-  std::string root;
-  if (const char* p = std::getenv("PLOTIX_PREFIX"); p != nullptr && *p != '\0') {
-    root = p;
-  } else {
-    const char* home = std::getenv("HOME");
-    root = std::string(home != nullptr ? home : "") + "/.plotix";
-  }
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root + "/dosdevices/com" + std::to_string(port);
-}
 
 // Points comN at the slave for the lifetime of the object and then puts back
 // what was there before.
@@ -485,8 +474,8 @@ int Run(const Options& o) {
   std::optional<ComLink> link;
   const std::string portName = "COM" + std::to_string(o.port);
   if (o.link) {
-    link.emplace(ComLinkPath(o.port), pty.slavePath());
-    say(portName + " is " + ComLinkPath(o.port) + " -> " + pty.slavePath());
+    link.emplace(prefix::ComLinkPath(o.port), pty.slavePath());
+    say(portName + " is " + prefix::ComLinkPath(o.port) + " -> " + pty.slavePath());
   }
   std::cout << pty.slavePath() << std::endl;
 
