@@ -62,7 +62,14 @@ bool Apply(const Answer& answer, QWidget* modal) {
     case Kind::ChooseFile: {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       if (dialog == nullptr) return false;
-      dialog->selectFile(QString::fromStdString(answer.path));
+      // Typed into the name field, as a user does; the dialog resolves it
+      // against the folder it shows.
+      const QString typed = QString::fromStdString(answer.path);
+      if (auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        nameField->setText(typed);
+      } else {
+        dialog->selectFile(typed);
+      }
       static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
       return true;
     }
