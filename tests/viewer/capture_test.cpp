@@ -1,0 +1,525 @@
+// The capture command in-process: the fake device stands behind COM1 and
+// plays the line from a thread of its own, ending reads as their time-out
+// would; the window's other commands run from timers inside the capture.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "platform/vcl/dates.h"
+#include "platform/vcl/printers.h"
+#include "platform/win32/fake_comm.h"
+#include "tests/viewer/main_form_test_support.h"
+
+namespace {
+
+using namespace viewer_test;
+using namespace std::chrono_literals;
+
+std::string Utf8(const char* text) { return Sjis(text); }
+
+// ---- The device's side of the line ------------------------------------------
+
+// What the window's timer and the device's thread share: actions released
+// to the window and actions it has run.
+struct ActionGate {
+  std::atomic<int> released{0};
+  std::atomic<int> done{0};
+};
+
+struct Step {
+  enum Kind { Send, Drain, Silence, RunActions } kind;
+  std::string bytes;
+  int count = 1;
+};
+Step Send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
+// Waits until the capture has taken every byte so far and waits for more.
+Step Drain() { return {Step::Drain, {}}; }
+// Ends that many reads as their time-out would, each once it waits.
+Step Silence(int reads = 1) { return {Step::Silence, {}, reads}; }
+// Lets the window run its queued actions up to this many, and waits for them.
+Step RunActions(int count) { return {Step::RunActions, {}, count}; }
+
+// Plays the steps on the fake device from a thread of its own.
+class DevicePlayer {
+ public:
+  DevicePlayer(FakeCommDevice& device, std::vector<Step> steps, ActionGate& gate)
+      : thread_([this, &device, steps = std::move(steps), &gate] {
+          for (const Step& step : steps) {
+            if (!Play(device, step, gate)) {
+              failed_ = true;
+              return;
+            }
+          }
+        }) {}
+  ~DevicePlayer() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  template <class Condition>
+  static bool WaitUntil(Condition condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  static bool Drained(FakeCommDevice& device) {
+    return WaitUntil([&] { return device.ReadPending() && device.InputQueued() == 0; }, 5s);
+  }
+
+  static bool Play(FakeCommDevice& device, const Step& step, ActionGate& gate) {
+    switch (step.kind) {
+      case Step::Send:
+        device.Receive(step.bytes);
+        return true;
+      case Step::Drain:
+        return Drained(device);
+      case Step::Silence:
+        for (int i = 0; i < step.count; ++i) {
+          if (!Drained(device) || !device.ExpireRead()) return false;
+        }
+        return true;
+      case Step::RunActions:
+        gate.released.store(step.count);
+        return WaitUntil([&] { return gate.done.load() >= step.count; }, 20s);
+    }
+    return false;
+  }
+
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+// ---- The fixture --------------------------------------------------------------
+
+class CaptureTest : public FormTest {
+ protected:
+  // Clicks "データ受信" while the device plays the steps and the window
+  // runs the actions, one per timer tick, while the capture runs.
+  void Capture(std::vector<Step> steps) {
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [this] {
+      if (!Form1->Capturing()) return;
+      const std::string caption = Form1->Button2->Caption();
+      if (captions_.empty() || captions_.back() != caption) captions_.push_back(caption);
+      if (nextAction_ < actions_.size() && static_cast<int>(nextAction_) < gate_.released.load()) {
+        auto action = actions_[nextAction_++];
+        action();
+        gate_.done.fetch_add(1);
+      }
+    });
+    ticker.start();
+    // The device plays once the port is open: opening discards what came before.
+    steps.insert(steps.begin(), Drain());
+    DevicePlayer player(device_, std::move(steps), gate_);
+    Form1->Button2->Click();
+    ticker.stop();
+    // Bytes that come after the end are not the capture's business.
+    player.Join();
+    EXPECT_FALSE(player.Failed()) << "the device's script did not run through";
+  }
+
+  // The one file the capture folder holds.
+  std::string OnlyCaptureFile() {
+    const std::vector<std::string> files = prefix_.CaptureFiles();
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : ReadBytes(prefix_.CaptureFolder() / files[0]);
+  }
+
+  // Dark pixels where "Receive end." is written on the window.
+  int ReceiveEndInk() {
+    const QImage window = Grab(Form1);
+    int dark = 0;
+    for (int y = 320; y < 334; ++y) {
+      for (int x = 20; x < 90; ++x) dark += qGray(window.pixel(x, y)) < 80;
+    }
+    return dark;
+  }
+
+  size_t Reads() const { return device_.CountOf(CommCallKind::ReadFile); }
+
+  FakeCommDevice device_{"COM1"};
+  std::vector<std::function<void()>> actions_;
+  size_t nextAction_ = 0;
+  ActionGate gate_;
+  std::vector<std::string> captions_;
+};
+
+// ---- What a transfer leaves in the file ---------------------------------------
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+struct TransferCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::string expectedFile;
+};
+
+class TransferTest : public CaptureTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferTest, StoresEveryByteUpToTheEnd) {
+  const TransferCase& c = GetParam();
+  Capture(c.steps);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(OnlyCaptureFile(), c.expectedFile);
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(device_.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferTest,
+    ::testing::Values(
+        TransferCase{"MarkerEndsAndWhatFollowsIsDropped",
+                     {Send("IN;SP1;PA10,20;SP\r\nPA99;")},
+                     "IN;SP1;PA10,20;SP\r"},
+        TransferCase{"OnlyTheMarker", {Send("SP\r")}, "SP\r"},
+        TransferCase{"MarkerBytesMustFollowDirectly",
+                     {Send("PA1,2;SP;\r"), Silence()},
+                     "PA1,2;SP;\r"},
+        TransferCase{"LowerCaseIsNoMarker", {Send("PU;sp\r"), Silence()}, "PU;sp\r"},
+        TransferCase{"MarkerInTheMiddleEndsThere", {Send("PU;SP\rPD;PA1,1;")}, "PU;SP\r"},
+        TransferCase{"SilenceInTheMiddleEnds",
+                     {Send("PU;PA1,1;"), Silence(), Send("PD;PA2,2;")},
+                     "PU;PA1,1;"},
+        TransferCase{"MarkerAcrossReads",
+                     {Send("PA1;S"), Drain(), Send("P"), Drain(), Send("\r")},
+                     "PA1;SP\r"},
+        TransferCase{"EveryByteValueUnchanged",
+                     {Send(AllByteValues()), Send(std::string("\x00\x1A\xFF", 3)), Send("SP\r")},
+                     AllByteValues() + std::string("\x00\x1A\xFF", 3) + "SP\r"},
+        TransferCase{"FirstByteAfterTenSilentReads", {Silence(10), Send("SP\r")}, "SP\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The wait and the captions ----------------------------------------------
+
+TEST_F(CaptureTest, SilentDeviceGivesUpAfterElevenReadsWithAnEmptyFile) {
+  const std::string before = MakeTimeStampName();
+  Capture({Silence(11)});
+  const std::string after = MakeTimeStampName();
+
+  EXPECT_EQ(Reads(), 11u);  // no twelfth call
+  EXPECT_TRUE(errors_.empty());
+  const std::vector<std::string> files = prefix_.CaptureFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0] == before + ".HPG" || files[0] == after + ".HPG") << files[0];
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / files[0]), "");
+  EXPECT_EQ(captions_, std::vector<std::string>{Utf8("受信待ち")});
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_GT(ReceiveEndInk(), 20);
+}
+
+TEST_F(CaptureTest, CaptionsFollowTheStates) {
+  // A timer tick while waiting, and one while receiving.
+  actions_ = {[] {}, [] {}};
+  Capture({Drain(), RunActions(1), Send("PA1;"), Drain(), RunActions(2), Send("SP\r")});
+  EXPECT_EQ(captions_, (std::vector<std::string>{Utf8("受信待ち"), Utf8("受信中")}));
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;SP\r");
+}
+
+TEST_F(CaptureTest, ConfiguresTheTenSettingsAndClosesThePort) {
+  Capture({Send("SP\r")});
+  EXPECT_EQ(Form1->CommX1->BitRate(), 38400);
+  EXPECT_EQ(Form1->CommX1->BufLenReceive(), 16384);
+  EXPECT_EQ(Form1->CommX1->BufLenTrans(), 1024);
+  EXPECT_EQ(Form1->CommX1->CharSize(), 8);
+  EXPECT_EQ(Form1->CommX1->FlowCtrl(), cfcNone);
+  EXPECT_EQ(Form1->CommX1->ParityBit(), cpbNone);
+  EXPECT_EQ(Form1->CommX1->PortNo(), 1);
+  EXPECT_EQ(Form1->CommX1->StopBit(), csb1);
+  EXPECT_EQ(Form1->CommX1->TimeOutReceive(), 3000);
+  EXPECT_EQ(Form1->CommX1->TimeOutTrans(), 3000);
+  // What the driver was given.
+  EXPECT_EQ(device_.State().BaudRate, 38400u);
+  EXPECT_EQ(device_.State().ByteSize, 8);
+  EXPECT_EQ(device_.InputQueueSize(), 16384u);
+  EXPECT_EQ(device_.OpenCount(), 1);
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(device_.CountOf(CommCallKind::WriteFile), 0u);
+}
+
+TEST_F(CaptureTest, ReceiveEndVanishesWhenTheImageIsRepainted) {
+  Capture({Send("SP\r")});
+  ASSERT_GT(ReceiveEndInk(), 20);
+  Form1->Button4->Click();
+  EXPECT_EQ(ReceiveEndInk(), 0);
+}
+
+TEST_F(CaptureTest, CaptureLeavesThePlotStateAlone) {
+  const fs::path shown = prefix_.Root() / "shown.HPG";
+  WriteBytes(shown, "SP1;PU;PA600,1000;PD;PA2400,1000;");
+  ChooseFile(shown);
+  Form1->Button1->Click();
+  PenCycle = 2;
+  TBitmap before;
+  before.Assign(PlotBitmap);
+
+  Capture({Send("SP2;PA1,1;SP\r")});
+
+  EXPECT_EQ(OnlyCaptureFile(), "SP2;PA1,1;SP\r");
+  EXPECT_EQ(PlotFileName, shown.string());
+  EXPECT_EQ(Form1->Label1->Caption(), shown.string());
+  EXPECT_EQ(PenCycle, 2);
+  EXPECT_EQ(PlotBitmap->Pixel(100, 100), before.Pixel(100, 100));
+  EXPECT_EQ(Form1->Image1->Picture()->Bitmap()->Pixel(100, 100), clGreen);
+}
+
+// ---- Failures ----------------------------------------------------------------
+
+TEST_F(CaptureTest, MissingFolderOpensNoPortAndShowsTheError) {
+  fs::remove_all(prefix_.CaptureFolder());
+  Form1->Button2->Click();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("not found"), std::string::npos) << errors_[0];
+  EXPECT_EQ(device_.OpenCount(), 0);
+  EXPECT_EQ(device_.CountOf(CommCallKind::CreateFile), 0u);
+  EXPECT_FALSE(fs::exists(prefix_.CaptureFolder()));  // never created
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_GT(ReceiveEndInk(), 20);
+}
+
+TEST_F(CaptureTest, PortThatCannotOpenLeavesAnEmptyFileAndShowsTheError) {
+  device_.FailOpen(ERROR_ACCESS_DENIED);
+  Form1->Button2->Click();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], Utf8("ポートをオープンできませんでした"));
+  EXPECT_EQ(OnlyCaptureFile(), "");
+  EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_GT(ReceiveEndInk(), 20);
+
+  // The next capture works.
+  errors_.clear();
+  device_.FailOpen(0);
+  fs::remove_all(prefix_.CaptureFolder());
+  fs::create_directories(prefix_.CaptureFolder());
+  Capture({Send("SP\r")});
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(OnlyCaptureFile(), "SP\r");
+}
+
+// A full disk, played by the file size limit: writes past it fail as a full
+// disk's would (EFBIG, its signal ignored), for this process only.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t savedSignal_;
+};
+
+TEST_F(CaptureTest, WriteThatFailsKeepsTheBytesBeforeIt) {
+  {
+    FileSizeLimit limit(5);
+    Capture({Send("PA1,2;PA3,4;SP\r")});
+  }
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("Disk full"), std::string::npos) << errors_[0];
+  EXPECT_EQ(OnlyCaptureFile(), "PA1,2");
+  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_FALSE(device_.IsOpen());
+}
+
+// ---- Captures in the same minute -----------------------------------------------
+
+// Waits out the end of a minute, so that the next few captures share one.
+void StayInOneMinute() {
+  if (std::stoi(FormatDateTime("ss", Now())) >= 55) std::this_thread::sleep_for(6s);
+}
+
+TEST_F(CaptureTest, SameMinuteCapturesAreAllKept) {
+  StayInOneMinute();
+  const std::string stamp = MakeTimeStampName();
+  Capture({Send("first SP\r")});
+  Capture({Send("second SP\r")});
+  Capture({Send("third SP\r")});
+  ASSERT_EQ(MakeTimeStampName(), stamp) << "the minute changed during the test";
+
+  EXPECT_TRUE(errors_.empty());
+  // A neighbour of another minute, to see where the kept files sort.
+  WriteBytes(prefix_.CaptureFolder() / "0001010000.HPG", "");
+  WriteBytes(prefix_.CaptureFolder() / "9912312359.HPG", "");
+  const std::vector<std::string> expected = {"0001010000.HPG", stamp + "-1.HPG", stamp + "-2.HPG",
+                                             stamp + ".HPG", "9912312359.HPG"};
+  EXPECT_EQ(prefix_.CaptureFiles(), expected);
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-1.HPG")), "first SP\r");
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-2.HPG")), "second SP\r");
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + ".HPG")), "third SP\r");
+}
+
+struct KeepCase {
+  const char* name;
+  std::vector<std::string> existing;  // names in the capture folder
+  std::string movedTo;                // "" when nothing is moved
+};
+
+class KeepEarlierCaptureTest : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeepEarlierCaptureTest, MovesTheEarlierFileToTheFirstFreeName) {
+  const KeepCase& c = GetParam();
+  TempPrefix prefix;
+  for (const std::string& name : c.existing) WriteBytes(prefix.CaptureFolder() / name, name);
+
+  const AnsiString moved = KeepEarlierCapture("c:\\plotix\\2403051407.HPG");
+
+  EXPECT_EQ(moved, c.movedTo.empty() ? "" : "c:\\plotix\\" + c.movedTo);
+  if (!c.movedTo.empty()) {
+    EXPECT_FALSE(fs::exists(prefix.CaptureFolder() / "2403051407.HPG"));
+    // The moved file is the one of the base name, whatever its spelling.
+    const std::string content = ReadBytes(prefix.CaptureFolder() / c.movedTo);
+    EXPECT_TRUE(content == "2403051407.HPG" || content == "2403051407.hpg") << content;
+  }
+  // The others are untouched.
+  for (const std::string& name : c.existing) {
+    if (name.rfind("2403051407.", 0) != 0) {
+      EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / name), name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepEarlierCaptureTest,
+    ::testing::Values(KeepCase{"NoFile", {}, ""},
+                      KeepCase{"OtherMinuteOnly", {"2403051406.HPG"}, ""},
+                      KeepCase{"First", {"2403051407.HPG"}, "2403051407-1.HPG"},
+                      KeepCase{"Second", {"2403051407.HPG", "2403051407-1.HPG"}, "2403051407-2.HPG"},
+                      KeepCase{"FirstFreeInAGap",
+                               {"2403051407.HPG", "2403051407-1.HPG", "2403051407-3.HPG"},
+                               "2403051407-2.HPG"},
+                      KeepCase{"LowerCaseOnDisk", {"2403051407.hpg"}, "2403051407-1.HPG"},
+                      KeepCase{"TakenInAnotherCase", {"2403051407.HPG", "2403051407-1.hpg"},
+                               "2403051407-2.HPG"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window during a capture --------------------------------------------------
+
+TEST_F(CaptureTest, SecondClickDuringACaptureIsIgnored) {
+  actions_ = {[] { Form1->Button2->Click(); }};
+  Capture({Send("PA1;"), Drain(), RunActions(1), Send("PA2;SP\r")});
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(device_.OpenCount(), 1);
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;PA2;SP\r");
+}
+
+TEST_F(CaptureTest, DisplayPrintAndClearRunDuringACapture) {
+  const fs::path plot = prefix_.Root() / "shown.HPG";
+  WriteBytes(plot, "SP1;PU;PA600,1000;PD;PA2400,1000;");
+  const fs::path pdf = prefix_.Root() / "during.pdf";
+  TColor drawn = clWhite;
+  bool portOpenDuringCommands = true;
+  auto portOpen = [&] { portOpenDuringCommands &= Form1->CommX1->Handle() != INVALID_HANDLE_VALUE; };
+  actions_ = {
+      [&] {
+        ChooseFile(plot);
+        Form1->Button1->Click();
+        drawn = Form1->Image1->Picture()->Bitmap()->Pixel(100, 100);
+        portOpen();
+      },
+      [&] {
+        PrintToPdf(pdf);
+        Form1->Button3->Click();
+        portOpen();
+      },
+      [&] {
+        Form1->Button4->Click();
+        portOpen();
+      },
+  };
+  Capture({Send("PA1;"), Drain(), RunActions(3), Send("PA2;SP\r")});
+
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_TRUE(portOpenDuringCommands);
+  EXPECT_EQ(drawn, clGreen);
+  EXPECT_EQ(PdfPages(pdf), 1);
+  EXPECT_EQ(Form1->Image1->Picture()->Bitmap()->Pixel(100, 100), clWhite);
+  EXPECT_EQ(PlotFileName, plot.string());
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;PA2;SP\r");
+}
+
+TEST_F(CaptureTest, CloseDuringACaptureWaitsForItsEnd) {
+  bool visibleAfterClose = false;
+  actions_ = {[&] {
+    Form1->Close();
+    visibleAfterClose = WidgetOf(Form1)->isVisible();
+  }};
+  Capture({Send("PA1;"), Drain(), RunActions(1), Send("PA2;SP\r")});
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_FALSE(WidgetOf(Form1)->isVisible());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;PA2;SP\r");
+  EXPECT_FALSE(device_.IsOpen());
+}
+
+// ---- A real line: a pseudo-terminal as COM1 -------------------------------------
+
+TEST(CapturePtyTest, ReceivesFromAPseudoTerminalLinkedAsCom1) {
+  Application->Initialize();
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TComponent*, const Exception& e) { errors.push_back(e.Message); };
+  TempPrefix prefix;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  fs::create_symlink(ptsname(master), prefix.Root() / "dosdevices" / "com1");
+
+  std::string plot = "IN;SP1;PA10,20;";
+  plot += std::string("\x00\x1A\xFF\xFF\x7F", 5);
+  plot += "SP\r\n";
+
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  // The device sends once the port is open, while the capture waits.
+  ssize_t written = -1;
+  QTimer device;
+  device.setInterval(1);
+  QObject::connect(&device, &QTimer::timeout, [&] {
+    if (written >= 0 || Form1->CommX1->Handle() == INVALID_HANDLE_VALUE) return;
+    written = write(master, plot.data(), plot.size());
+  });
+  device.start();
+  Form1->Button2->Click();
+  device.stop();
+  EXPECT_EQ(written, static_cast<ssize_t>(plot.size()));
+  delete Form1;
+  close(master);
+  Application->OnException = nullptr;
+  TThread::WaitForSelfFreeingThreads();
+
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const std::vector<std::string> files = prefix.CaptureFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{10}\\.HPG"))) << files[0];
+  EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / files[0]), plot.substr(0, plot.size() - 1));
+}
+
+}  // namespace
