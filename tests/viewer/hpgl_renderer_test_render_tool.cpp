@@ -1,0 +1,166 @@
+// plotix-render as a user runs it: exit codes, what it writes for good and
+// bad plots, its messages, one-process folder conversion, printer output.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/hpgl_renderer_test_support.h"
+
+namespace {
+
+const std::string Tool = PLOTIX_RENDER_PATH;
+const std::string Examples = PLOTIX_EXAMPLES_DIR;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct PngSize {
+  unsigned Width = 0;
+  unsigned Height = 0;
+};
+
+// The size from the PNG header; 0 x 0 when the bytes are no PNG.
+PngSize SizeOfPng(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+  auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  // Runs the tool with these arguments; returns its exit status and keeps
+  // what it wrote to standard error.
+  int Run(const std::vector<std::string>& arguments) {
+    std::string command = Quote(Tool);
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    const std::filesystem::path errors = Folder.Path / "stderr.txt";
+    command += " 2>" + Quote(errors.string());
+    const int status = std::system(command.c_str());
+    Errors = ReadAll(errors);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string In(const std::string& name) const { return (Folder.Path / name).string(); }
+
+  PlotFolder Folder;
+  std::string Errors;
+};
+
+const std::string GoodPlot = "SP1;PU;PA400,100;PD;PA3200,100,3200,1400;LBOK;SP\r";
+
+TEST_F(RenderTool, DrawsAPlotAsDisplayedIntoA500By500Png) {
+  ASSERT_EQ(0, Run({Examples + "/SPECTRUM.HPG", In("spectrum.png")})) << Errors;
+  const PngSize size = SizeOfPng(ReadAll(In("spectrum.png")));
+  EXPECT_EQ(500u, size.Width);
+  EXPECT_EQ(500u, size.Height);
+}
+
+TEST_F(RenderTool, FailedPlotsReportTheirFileAndKeepWhatWasDrawn) {
+  Folder.Write("good.HPG", GoodPlot);
+  Folder.Write("empty.HPG", "");
+  struct Case {
+    std::string Label;
+    std::string Bytes;         // empty: no such file
+    std::string SameImageAs;   // the plot whose picture it must equal
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"ends inside a command", GoodPlot + "PA10,20", "good", "Read beyond end of file"},
+      {"conversion error", GoodPlot + "PA10;", "good", "is not a valid integer value"},
+      {"missing file", "", "empty", "File not found"},
+  };
+  ASSERT_EQ(0, Run({In("good.HPG"), In("good.png")})) << Errors;
+  ASSERT_EQ(0, Run({In("empty.HPG"), In("empty.png")})) << Errors;
+  ASSERT_NE(ReadAll(In("good.png")), ReadAll(In("empty.png")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string input = In(CaseName(c.Label) + ".HPG");
+    if (!c.Bytes.empty()) Folder.Write(CaseName(c.Label) + ".HPG", c.Bytes);
+    EXPECT_EQ(1, Run({input, In("out.png")}));
+    EXPECT_NE(std::string::npos, Errors.find(c.Message)) << Errors;
+    EXPECT_NE(std::string::npos, Errors.find(input)) << Errors;
+    EXPECT_EQ(ReadAll(In(c.SameImageAs + ".png")), ReadAll(In("out.png")));
+  }
+}
+
+TEST_F(RenderTool, JapaneseFileNamesAreReadAndReportedReadably) {
+  const std::string name = "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88";  // テスト in UTF-8
+  Folder.Write(name + ".HPG", GoodPlot);
+  EXPECT_EQ(0, Run({In(name + ".HPG"), In(name + ".png")})) << Errors;
+  EXPECT_EQ(500u, SizeOfPng(ReadAll(In(name + ".png"))).Width);
+
+  EXPECT_EQ(1, Run({In(name + "2.HPG"), In("x.png")}));
+  EXPECT_NE(std::string::npos, Errors.find("File not found: " + In(name + "2.HPG"))) << Errors;
+}
+
+TEST_F(RenderTool, UsageErrorsExitWith2) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usages = {
+      {{}, "usage"},
+      {{In("a.HPG")}, "usage"},
+      {{In("a.HPG"), In("b.png"), In("c.png")}, "usage"},
+      {{"--bogus", In("a.HPG"), In("b.png")}, "unknown option --bogus"},
+      {{"--out-dir", Folder.Path.string()}, "usage"},
+      {{"--out-dir"}, "usage"},
+      {{"--out-dir", In("no-such-folder"), Examples + "/SPECTRUM.HPG"}, "not a folder"},
+  };
+  for (const auto& [arguments, message] : usages) {
+    EXPECT_EQ(2, Run(arguments)) << arguments.size() << " arguments";
+    EXPECT_NE(std::string::npos, Errors.find(message)) << Errors;
+  }
+}
+
+TEST_F(RenderTool, ConvertsAFolderInOneRun) {
+  Folder.Write("broken.HPG", "PU;PA");
+  const std::filesystem::path out = Folder.Path / "out";
+  std::filesystem::create_directories(out);
+  EXPECT_EQ(1, Run({"--out-dir", out.string(), Examples + "/SPECTRUM.HPG",
+                    Examples + "/WAVEFORM.HPG", In("broken.HPG"), Examples + "/SWEEP.HPG"}));
+  for (const char* stem : {"SPECTRUM", "WAVEFORM", "broken", "SWEEP"}) {
+    EXPECT_EQ(500u, SizeOfPng(ReadAll(out / (std::string(stem) + ".png"))).Height) << stem;
+  }
+  EXPECT_NE(std::string::npos, Errors.find("broken.HPG")) << Errors;
+  EXPECT_EQ(std::string::npos, Errors.find("SPECTRUM.HPG")) << Errors;
+}
+
+TEST_F(RenderTool, PrinterOutputIsOnePdfPage) {
+  ASSERT_EQ(0, Run({"--printer", Examples + "/WAVEFORM.HPG", In("wave.pdf")})) << Errors;
+  const std::string pdf = ReadAll(In("wave.pdf"));
+  ASSERT_EQ(0u, pdf.rfind("%PDF", 0));
+  std::size_t pages = 0;
+  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    pages += pdf.compare(at, 12, "/Type /Pages") != 0;
+  }
+  EXPECT_EQ(1u, pages);
+}
+
+TEST_F(RenderTool, PrinterPngIsThePageAt360DotsPerInch) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  }
+  ASSERT_EQ(0, Run({"--printer", Examples + "/SWEEP.HPG", In("sweep.png")})) << Errors;
+  const PngSize size = SizeOfPng(ReadAll(In("sweep.png")));
+  // A4 (8.27 x 11.69 in) or Letter (8.5 x 11 in), upright
+  const bool a4 = size.Width >= 2970 && size.Width <= 2980 && size.Height >= 4205 && size.Height <= 4215;
+  const bool letter = size.Width == 3060 && size.Height == 3960;
+  EXPECT_TRUE(a4 || letter) << size.Width << " x " << size.Height;
+}
+
+}  // namespace
