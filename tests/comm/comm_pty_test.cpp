@@ -113,6 +113,7 @@ struct CycleCase {
   int cycles;
   bool onPty;
 };
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
 
 class CommXCycles : public CommXOnPty, public ::testing::WithParamInterface<CycleCase> {};
 

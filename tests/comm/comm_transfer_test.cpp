@@ -167,6 +167,22 @@ TEST_F(CommXWrite, CloseWithBlocksQueuedFreesThemAll) {
   EXPECT_LE(device_->CountOf(Kind::WriteFile), 1u);
 }
 
+TEST_F(CommXWrite, OtherThreadMessagesAreRemovedAndTheirParametersLeftAlone) {
+  OpenPort();
+  // A first write makes sure the thread's queue exists.
+  ASSERT_TRUE(comm_->Write("a", 1));
+  ASSERT_TRUE(PumpUntil([&] { return device_->Written() == "a"; }));
+  HGLOBAL foreign = GlobalAlloc(GMEM_FIXED, 16);
+  const DWORD thread = comm_->FTransThread->ThreadID();
+  ASSERT_TRUE(PostThreadMessageA(thread, WM_COMMTRANS + 1, 16, reinterpret_cast<LPARAM>(foreign)));
+  ASSERT_TRUE(PostThreadMessageA(thread, WM_NULL, 16, reinterpret_cast<LPARAM>(foreign)));
+  ASSERT_TRUE(comm_->Write("b", 1));
+  ASSERT_TRUE(PumpUntil([&] { return device_->Written() == "ab"; }));
+  EXPECT_EQ(device_->CountOf(Kind::WriteFile), 2u);
+  EXPECT_EQ(comm_->PendingBlocks(), 0);
+  EXPECT_EQ(GlobalFree(foreign), nullptr) << "the thread freed a block that was not its own";
+}
+
 // ---- Failed writes ------------------------------------------------------------
 
 struct FailedWriteCase {
@@ -174,6 +190,7 @@ struct FailedWriteCase {
   DWORD ceBits;
   int reported;  // 0: no OnError
 };
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
 
 class CommXFailedWrite : public CommFixture, public ::testing::WithParamInterface<FailedWriteCase> {};
 
@@ -285,6 +302,7 @@ struct RtsCase {
   std::vector<DWORD> escapes;  // empty: RTS untouched
   bool rtsAfter;
 };
+void PrintTo(const RtsCase& c, std::ostream* os) { *os << c.name; }
 
 class CommXHalfDuplex : public CommFixture, public ::testing::WithParamInterface<RtsCase> {};
 
@@ -391,6 +409,7 @@ struct TimeOutCase {
   int size;
   int expected;
 };
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
 
 class CommXReadTimeOut : public CommFixture, public ::testing::WithParamInterface<TimeOutCase> {};
 
@@ -424,6 +443,7 @@ struct FailedReadCase {
   DWORD ceBits;
   int reported;
 };
+void PrintTo(const FailedReadCase& c, std::ostream* os) { *os << c.name; }
 
 class CommXFailedRead : public CommFixture, public ::testing::WithParamInterface<FailedReadCase> {};
 

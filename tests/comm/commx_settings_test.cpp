@@ -117,6 +117,7 @@ struct OpenFailure {
   const char* message;
   bool portWasOpened;  // the device saw CreateFileA succeed
 };
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 
 class CommXOpenFailure : public CommFixture, public ::testing::WithParamInterface<OpenFailure> {};
 
@@ -281,6 +282,7 @@ struct FlowCase {
   TCommFlowCtrls flow;
   DWORD word;
 };
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << "flow " << int(c.flow); }
 
 class CommXFlowCtrl : public CommFixture, public ::testing::WithParamInterface<FlowCase> {};
 
@@ -312,6 +314,7 @@ struct LimitCase {
   int bufLenReceive;
   WORD limit;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << "BufLenReceive " << c.bufLenReceive; }
 
 class CommXXonXoffLimits : public CommFixture, public ::testing::WithParamInterface<LimitCase> {};
 
