@@ -1,4 +1,4 @@
-"""Pictures for the end-to-end test, with the standard library only.
+"""Pictures for our scripts and the end-to-end test, with the standard library only.
 
 An image is (width, height, rows), each row a bytes object of R, G, B
 triples. PNG is read in the forms that Qt writes (8-bit grey, RGB, palette,
