@@ -12,6 +12,30 @@
 // wait FALSE gives ERROR_IO_INCOMPLETE while it runs. PurgeComm with the
 // abort flags and CloseHandle end pending I/O with ERROR_OPERATION_ABORTED and
 // signal its event. A device that goes away makes I/O fail, not hang.
+//
+// More of the port's rules:
+// - One ReadFile, one WriteFile and one WaitCommEvent may be pending per
+//   port; a second one fails with ERROR_INVALID_PARAMETER. SetCommMask ends
+//   a pending WaitCommEvent with an empty mask.
+// - EV_RXCHAR, EV_BREAK and EV_ERR that happen while no wait is pending are
+//   reported by the next wait, once; bytes that merely sit unread do not
+//   wake a wait again.
+// - SetupComm's input size is a request: the input queue (4096 bytes at
+//   first) grows to it and never shrinks. While the queue is full a tty is
+//   not drained, so flow control can act; no byte is dropped.
+// - A busy port (open here or locked by another process) fails CreateFileA
+//   with ERROR_ACCESS_DENIED, a missing one with ERROR_FILE_NOT_FOUND.
+// - On a tty, SetCommState refuses with ERROR_NOT_SUPPORTED what Linux cannot
+//   do: DTR/DSR handshake, RTS toggling, DSR sensitivity, error and null
+//   character replacement, abort on error, and CTS output flow without RTS
+//   input flow (Linux has them only together). A value that the driver does
+//   not take, found by reading the settings back, fails with
+//   ERROR_INVALID_PARAMETER and leaves the device as it was.
+// - Parity and framing errors and breaks are seen on a tty (CE_RXPARITY,
+//   CE_FRAME, CE_BREAK); overruns (CE_OVERRUN) only where the driver counts
+//   them. A byte received with an error is still delivered.
+// - A failed I/O on a device that went away reports ERROR_DEVICE_REMOVED;
+//   bytes received before that are still read first.
 #pragma once
 
 #include "platform/win32/handles.h"

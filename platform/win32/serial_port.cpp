@@ -542,7 +542,7 @@ void CommPort::NoteEvents(DWORD events) {
 
 void CommPort::Received(const BYTE* data, std::size_t size, DWORD errors) {
   std::lock_guard lock(mutex_);
-  if (closed_) return;
+  if (closed_ || lost_) return;
   std::size_t used = 0;
   if (read_) {
     const std::size_t take = std::min<std::size_t>(read_->size - read_->got, size);

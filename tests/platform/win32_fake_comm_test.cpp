@@ -288,6 +288,7 @@ TEST_F(FakePort, SetupCommAndTimeoutsFailOnDemandAndKeepTheirValues) {
   Overlapped r;
   ASSERT_FALSE(ReadFile(port_, &b, 1, &n, &r.ov));
   EXPECT_FALSE(r.Signalled(100));
+  ASSERT_TRUE(PurgeComm(port_, PURGE_RXABORT));  // the record must outlive its read
   dev_.FailSetupComm(false);
   EXPECT_TRUE(SetupComm(port_, 16384, 2048));
   EXPECT_EQ(dev_.InputQueueSize(), 16384u);
