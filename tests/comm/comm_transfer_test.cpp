@@ -313,10 +313,11 @@ long long Ms(Clock::duration d) {
 TEST_P(CommXHalfDuplex, RaisesOrDropsRtsAroundABurstWithItsPauses) {
   const RtsCase c = GetParam();
   comm_->SetFlowCtrl(c.flow);
+  comm_->SetBufLenTrans(64);  // small records: the timeline copies them often
   OpenPort();
   device_->ClearCalls();
   CallTimeline timeline(*device_);
-  const std::string data = Pattern(2048 * 3);
+  const std::string data = Pattern(64 * 3);
   const auto written = Clock::now();
   ASSERT_TRUE(comm_->Write(data.data(), static_cast<int>(data.size())));
   ASSERT_TRUE(PumpUntil([&] {
@@ -344,9 +345,11 @@ TEST_P(CommXHalfDuplex, RaisesOrDropsRtsAroundABurstWithItsPauses) {
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(steps[i].call.kind, Kind::WriteFile);
     EXPECT_EQ(steps[4].call.kind, Kind::EscapeCommFunction);
     EXPECT_EQ(steps[4].call.value, c.escapes[1]);
+    // Calls are timestamped when seen, never before they happen: measured
+    // from the moment of the Write, 100 ms pass before the first step and
+    // 100 + 10 + 20 ms before the last.
     EXPECT_GE(Ms(steps[0].at - written), 90);
-    EXPECT_GE(Ms(steps[1].at - steps[0].at), 8);
-    EXPECT_GE(Ms(steps[4].at - steps[3].at), 18);
+    EXPECT_GE(Ms(steps[4].at - written), 125);
   }
   EXPECT_EQ(device_->Rts(), c.rtsAfter);
   EXPECT_EQ(device_->Written(), data);
