@@ -80,6 +80,31 @@ TEST(Handles, ClosedValueIsNotHandedOutAgainSoonAndStaleCallsFail) {
   EXPECT_EQ(LiveHandleCount(), liveBefore);
 }
 
+TEST(Handles, ThreadsCreatingAndClosingAtOnceNeverShareAValue) {
+  std::vector<std::future<std::vector<HANDLE>>> parts;
+  for (int t = 0; t < 4; ++t) {
+    parts.push_back(std::async(std::launch::async, [] {
+      std::vector<HANDLE> issued;
+      for (int i = 0; i < 500; ++i) {
+        HANDLE h = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        issued.push_back(h);
+        if (i % 2 == 1) CloseHandle(issued[i - 1]);  // keep the table changing
+      }
+      for (int i = 1; i < 500; i += 2) CloseHandle(issued[i]);
+      return issued;
+    }));
+  }
+  std::set<HANDLE> all;
+  for (auto& p : parts) {
+    for (HANDLE h : p.get()) {
+      EXPECT_NE(h, 0u);
+      EXPECT_NE(h, INVALID_HANDLE_VALUE);
+      all.insert(h);
+    }
+  }
+  EXPECT_EQ(all.size(), 2000u);
+}
+
 class CountingObject : public win32_internal::KernelObject {
  public:
   explicit CountingObject(std::atomic<int>* closes) : FCloses(closes) {}

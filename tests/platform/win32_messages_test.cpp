@@ -439,6 +439,44 @@ TEST_F(Messages, HandleSentMessagesLeavesPostedOnes) {
   EXPECT_EQ(window.seen[1].message, WM_USER + 1);
 }
 
+TEST_F(Messages, ManySendersAndPostersAreAllServedOnTheOwnerThreadInOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 200;
+  std::vector<std::vector<LPARAM>> postedBy(kThreads);
+  int sentSeen = 0;
+  const DWORD mainId = GetCurrentThreadId();
+  bool allOnMain = true;
+  const HWND hwnd = CreateMessageWindow([&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    allOnMain = allOnMain && GetCurrentThreadId() == mainId;
+    if (msg == WM_USER + 1) postedBy[wp].push_back(lp);
+    if (msg == WM_USER + 2) ++sentSeen;
+    return lp * 3;
+  });
+  std::atomic<int> finished{0};
+  std::atomic<int> wrongAnswers{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (LPARAM i = 0; i < kEach; ++i) {
+        PostMessageA(hwnd, WM_USER + 1, t, i);
+        if (SendMessageA(hwnd, WM_USER + 2, t, i) != i * 3) ++wrongAnswers;
+      }
+      ++finished;
+    });
+  }
+  EXPECT_TRUE(PumpUntil([&] { return finished.load() == kThreads; }));
+  for (auto& t : threads) t.join();
+  ProcessThreadMessages();
+  EXPECT_EQ(wrongAnswers.load(), 0);
+  EXPECT_EQ(sentSeen, kThreads * kEach);
+  EXPECT_TRUE(allOnMain);
+  for (const auto& posts : postedBy) {
+    ASSERT_EQ(posts.size(), static_cast<std::size_t>(kEach));
+    for (LPARAM i = 0; i < kEach; ++i) EXPECT_EQ(posts[i], i);
+  }
+  DestroyWindow(hwnd);
+}
+
 TEST_F(Messages, PeekMessageARefusesANullRecord) {
   SetLastError(0);
   EXPECT_FALSE(PeekMessageA(nullptr, 0, 0, 0, PM_REMOVE));
