@@ -69,9 +69,9 @@ TThread::TThread(bool createSuspended) : FImpl(std::make_unique<Impl>()) {
     impl->changed.wait(guard, [impl] { return impl->threadId != 0; });
   }
   AddLiveObject(1);
-  // Execute is virtual: a derived class is complete only after its own
-  // constructor, so classes that override it create suspended and Resume
-  // afterwards. Starting at once suits only a thread used as it is built.
+  // Execute is virtual and the derived part is built only after this
+  // constructor returns: starting at once races with that construction.
+  // Derived classes create suspended and Resume afterwards.
   if (!createSuspended) Resume();
 }
 
