@@ -41,7 +41,7 @@ bool TControl::Visible() const { return FImpl->visible; }
 
 void TControl::SetVisible(bool visible) {
   FImpl->visible = visible;
-  if (QWidget* widget = WidgetOf(this)) widget->setVisible(visible);
+  if (QWidget* widget = WidgetOf(this)) widget->setVisible(visible && (IsWindow() || FParent != nullptr));
 }
 
 const TFont& TControl::EffectiveFont() const {

@@ -68,6 +68,9 @@ class TControl : public TComponent {
   const TFont& EffectiveFont() const;
   virtual void CaptionChanged() {}
   virtual void ApplyFont();
+  // True for controls that are windows of their own (forms); others show
+  // only on a parent.
+  virtual bool IsWindow() const { return false; }
 
  private:
   std::unique_ptr<Impl> FImpl;

@@ -28,8 +28,9 @@ class TOpenDialog : public TComponent {
   // The folder shown first: a DOS path (mapped through the prefix) or a
   // native one. A folder that does not exist leaves the choice to the dialog.
   AnsiString InitialDir;
-  // After a confirmed Execute: the chosen file as a native absolute path.
-  // Set beforehand, it is the name proposed.
+  // After a confirmed Execute: the chosen file as a native absolute path,
+  // in Shift-JIS like every string (the file operations turn it back into
+  // the file system's name). Set beforehand, it is the name proposed.
   AnsiString FileName;
   AnsiString Title;
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;

@@ -113,6 +113,7 @@ class TForm : public TWinControl {
   void CaptionChanged() override;
   void ApplyFont() override;
   void ControlInserted(TControl* control) override;
+  bool IsWindow() const override { return true; }
   void ControlInvalidated(TControl* control) override;
 
  private:

@@ -107,6 +107,36 @@ TEST_F(FormTest, CreateAndDestroyHandlersRunOnce) {
   EXPECT_EQ(events, (std::vector<std::string>{"create", "destroy"}));
 }
 
+TEST_F(FormTest, TabOrderDecidesTheFocusChainAndHiddenControlsStayHidden) {
+  // Created in one order, tabbed through in another, as a form's layout says.
+  const int orders[] = {2, 0, 3, 1};
+  std::vector<TButton*> buttons;
+  for (int order : orders) {
+    buttons.push_back(new TButton(FForm));
+    buttons.back()->SetTabOrder(order);
+  }
+  QWidget* widget = WidgetOf(buttons[1]);  // order 0
+  std::vector<QWidget*> chain;
+  for (int i = 0; i < 4; ++i) {
+    chain.push_back(widget);
+    widget = widget->nextInFocusChain();
+  }
+  EXPECT_EQ(chain, (std::vector<QWidget*>{WidgetOf(buttons[1]), WidgetOf(buttons[3]),
+                                          WidgetOf(buttons[0]), WidgetOf(buttons[2])}));
+
+  buttons[0]->SetVisible(false);
+  FForm->Show();
+  Application->ProcessMessages();
+  EXPECT_FALSE(WidgetOf(buttons[0])->isVisible());
+  EXPECT_TRUE(WidgetOf(buttons[1])->isVisible());
+  // A control without a parent never shows as a window of its own.
+  buttons[0]->SetParent(nullptr);
+  buttons[0]->SetVisible(true);
+  EXPECT_FALSE(WidgetOf(buttons[0])->isVisible());
+  buttons[0]->SetParent(FForm);
+  EXPECT_TRUE(WidgetOf(buttons[0])->isVisible());
+}
+
 // --- Images and pictures -------------------------------------------------------
 
 TEST_F(FormTest, PictureAssignKeepsACopyOfItsOwn) {
