@@ -6,6 +6,10 @@
 
 #include "tests/viewer/hpgl_renderer_test_support.h"
 
+// Labels are drawn with fontconfig's fonts, whose caches LeakSanitizer sees
+// as lost at exit; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class Pixels : public RendererTest {

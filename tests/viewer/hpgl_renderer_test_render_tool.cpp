@@ -100,6 +100,17 @@ TEST_F(RenderTool, FailedPlotsReportTheirFileAndKeepWhatWasDrawn) {
   }
 }
 
+TEST_F(RenderTool, OutputThatCannotBeWrittenFails) {
+  Folder.Write("good.HPG", GoodPlot);
+  for (const bool printer : {false, true}) {
+    SCOPED_TRACE(printer ? "printer" : "screen");
+    std::vector<std::string> arguments = {In("good.HPG"), In("missing/out.png")};
+    if (printer) arguments = {"--printer", In("good.HPG"), In("missing/out.pdf")};
+    EXPECT_EQ(1, Run(arguments));
+    EXPECT_NE(std::string::npos, Errors.find("cannot write")) << Errors;
+  }
+}
+
 TEST_F(RenderTool, JapaneseFileNamesAreReadAndReportedReadably) {
   const std::string name = "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88";  // テスト in UTF-8
   Folder.Write(name + ".HPG", GoodPlot);
