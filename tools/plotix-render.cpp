@@ -143,9 +143,5 @@ int main(int argc, char** argv) {
 
   bool allDrawn = true;
   for (const Job& job : jobs) allDrawn = Render(job, forPrinter) && allDrawn;
-  // Everything is written; leave without the static destructors, which
-  // would tear the Qt application down after Qt's own statics are gone.
-  std::cout.flush();
-  std::cerr.flush();
-  std::_Exit(allDrawn ? 0 : ExitFailed);
+  return allDrawn ? 0 : ExitFailed;
 }

@@ -39,7 +39,15 @@ struct TApplication::Impl {
 
 TApplication::TApplication() : TComponent(nullptr), FImpl(std::make_unique<Impl>()) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+  // Without Run, the Qt application made by Initialize would go here, among
+  // the static destructors, after Qt's own statics: a crash at exit. The
+  // process is ending, so it stays; the pointer keeps it reachable for the
+  // leak checker.
+  static QApplication* keptAtExit = nullptr;
+  keptAtExit = FImpl->ownApplication.release();
+  (void)keptAtExit;
+}
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance() == nullptr) {
