@@ -89,6 +89,22 @@ void Open(TByteFile& file, int flags, int mode) {
   }
   file.Descriptor = fd;
   file.Mode = mode;
+  file.Buffer.clear();
+  file.BufferPos = 0;
+}
+
+// Refills the read-ahead buffer of a read-only file; false at the end.
+bool Refill(TByteFile& file) {
+  constexpr std::size_t kChunk = 4096;
+  file.Buffer.resize(kChunk);
+  ssize_t n;
+  do {
+    n = ::read(file.Descriptor, file.Buffer.data(), kChunk);
+  } while (n < 0 && errno == EINTR);
+  file.Buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  file.BufferPos = 0;
+  if (n < 0) Fail(file, CodeOfErrno(errno));
+  return n > 0;
 }
 
 }  // namespace
@@ -110,6 +126,7 @@ void Rewrite(TByteFile& file) { Open(file, O_RDWR | O_CREAT | O_TRUNC, fmOpenRea
 
 bool Eof(TByteFile& file) {
   RequireOpen(file);
+  if (file.Mode == fmOpenRead) return file.BufferPos == file.Buffer.size() && !Refill(file);
   const off_t position = lseek(file.Descriptor, 0, SEEK_CUR);
   struct stat info {};
   if (position < 0 || fstat(file.Descriptor, &info) != 0) Fail(file, CodeOfErrno(errno));
@@ -118,6 +135,11 @@ bool Eof(TByteFile& file) {
 
 void Read(TByteFile& file, std::uint8_t& value) {
   RequireOpen(file);
+  if (file.Mode == fmOpenRead) {
+    if (file.BufferPos == file.Buffer.size() && !Refill(file)) Fail(file, kReadBeyondEnd);
+    value = file.Buffer[file.BufferPos++];
+    return;
+  }
   ssize_t n;
   do {
     n = ::read(file.Descriptor, &value, 1);
@@ -140,6 +162,8 @@ void CloseFile(TByteFile& file) {
   RequireOpen(file);
   const int fd = file.Descriptor;
   file.Descriptor = -1;  // closed whatever close reports
+  file.Buffer.clear();
+  file.BufferPos = 0;
   if (::close(fd) != 0 && errno != EINTR) Fail(file, CodeOfErrno(errno));
 }
 

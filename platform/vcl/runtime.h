@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/vcl/sysutils.h"
 
@@ -18,10 +19,15 @@ inline constexpr int fmOpenWrite = 1;
 inline constexpr int fmOpenReadWrite = 2;
 
 // A file of bytes (record size 1). Closed until Reset or Rewrite.
+// A file opened with fmOpenRead is read through a small buffer that is
+// refilled only when it runs out, so a file that grows while it is read
+// still yields the bytes it holds when the reader reaches them.
 struct TByteFile {
   AnsiString Name;
   int Descriptor = -1;
   int Mode = fmOpenRead;
+  std::vector<std::uint8_t> Buffer;  // bytes read ahead, fmOpenRead only
+  std::size_t BufferPos = 0;
 };
 
 void AssignFile(TByteFile& file, const AnsiString& name);

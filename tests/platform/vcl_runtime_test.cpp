@@ -160,43 +160,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenTest, ::testing::ValuesIn(kOpenCases),
 
 // --- Reading, writing, the end of the file, closed files ------------------
 
+// Read-only files are read through a buffer, the others byte by byte: both
+// must behave alike.
+constexpr int kReadModes[] = {fmOpenReadWrite, fmOpenRead};
+
 TEST(TypedFile, ReadingPastTheEndRaisesAfterTheLastByte) {
   TempFolder folder;
   WriteBytes(folder / "two", "AB");
-  TByteFile file;
-  AssignFile(file, folder / "two");
-  Reset(file);
-  std::uint8_t b = 0;
-  Read(file, b);
-  EXPECT_EQ(b, 'A');
-  EXPECT_FALSE(Eof(file));
-  Read(file, b);
-  EXPECT_EQ(b, 'B');
-  EXPECT_TRUE(Eof(file));
-  try {
+  for (int mode : kReadModes) {
+    SCOPED_TRACE(mode);
+    TByteFile file;
+    AssignFile(file, folder / "two");
+    Reset(file, mode);
+    std::uint8_t b = 0;
     Read(file, b);
-    FAIL() << "read beyond the end did not raise";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 100);
-    EXPECT_EQ(e.Message, "Read beyond end of file: " + folder / "two");
+    EXPECT_EQ(b, 'A');
+    EXPECT_FALSE(Eof(file));
+    Read(file, b);
+    EXPECT_EQ(b, 'B');
+    EXPECT_TRUE(Eof(file));
+    try {
+      Read(file, b);
+      FAIL() << "read beyond the end did not raise";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, 100);
+      EXPECT_EQ(e.Message, "Read beyond end of file: " + folder / "two");
+    }
+    CloseFile(file);
   }
-  CloseFile(file);
 }
 
 TEST(TypedFile, EofFollowsAFileThatAnotherWriterExtends) {
   TempFolder folder;
-  WriteBytes(folder / "growing", "A");
-  TByteFile file;
-  AssignFile(file, folder / "growing");
-  Reset(file);
-  std::uint8_t b = 0;
-  Read(file, b);
-  EXPECT_TRUE(Eof(file));
-  std::ofstream(folder / "growing", std::ios::binary | std::ios::app) << "B";
-  ASSERT_FALSE(Eof(file));
-  Read(file, b);
-  EXPECT_EQ(b, 'B');
-  CloseFile(file);
+  for (int mode : kReadModes) {
+    SCOPED_TRACE(mode);
+    WriteBytes(folder / "growing", "A");
+    TByteFile file;
+    AssignFile(file, folder / "growing");
+    Reset(file, mode);
+    std::uint8_t b = 0;
+    Read(file, b);
+    EXPECT_TRUE(Eof(file));
+    std::ofstream(folder / "growing", std::ios::binary | std::ios::app) << "B";
+    ASSERT_FALSE(Eof(file));
+    Read(file, b);
+    EXPECT_EQ(b, 'B');
+    EXPECT_TRUE(Eof(file));
+    CloseFile(file);
+  }
+}
+
+TEST(TypedFile, ReadsEveryByteOfAFileLongerThanItsBuffer) {
+  TempFolder folder;
+  std::string content;
+  for (int i = 0; i < 10000; ++i) content += static_cast<char>(i * 7 % 256);
+  WriteBytes(folder / "long", content);
+  for (int mode : kReadModes) {
+    SCOPED_TRACE(mode);
+    TByteFile file;
+    AssignFile(file, folder / "long");
+    Reset(file, mode);
+    std::string read;
+    std::uint8_t b = 0;
+    while (!Eof(file)) {
+      Read(file, b);
+      read += static_cast<char>(b);
+    }
+    CloseFile(file);
+    EXPECT_EQ(read, content);
+  }
 }
 
 TEST(TypedFile, RewriteCreatesOrEmptiesAndWritesEveryByte) {
