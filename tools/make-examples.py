@@ -189,7 +189,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "examples")
     os.makedirs(out, exist_ok=True)
-    for name, make in (("SPECTRUM.HPG", spectrum), ("WAVEFORM.HPG", waveform), ("SWEEP.HPG", sweep)):
+    for name, make in (("ANALYZER.HPG", spectrum), ("WAVEFORM.HPG", waveform), ("SWEEP.HPG", sweep)):
         with open(os.path.join(out, name), "wb") as f:
             f.write(make())
     return 0

@@ -93,7 +93,7 @@ void RenderFolderInOneProcess(benchmark::State& state) {
   std::filesystem::create_directories(out);
   const std::string full = FullPlot();
   std::string command = std::string(PLOTIX_RENDER_PATH) + " --out-dir " + out.string();
-  const char* samples[] = {"SPECTRUM.HPG", "WAVEFORM.HPG", "SWEEP.HPG"};
+  const char* samples[] = {"ANALYZER.HPG", "WAVEFORM.HPG", "SWEEP.HPG"};
   for (int i = 0; i < files; ++i) {
     const auto name = in / ("P" + std::to_string(1000 + i) + ".HPG");
     if (i % 4 == 3) {

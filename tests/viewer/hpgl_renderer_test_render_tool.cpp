@@ -66,7 +66,7 @@ class RenderTool : public ::testing::Test {
 const std::string GoodPlot = "SP1;PU;PA400,100;PD;PA3200,100,3200,1400;LBOK;SP\r";
 
 TEST_F(RenderTool, DrawsAPlotAsDisplayedIntoA500By500Png) {
-  ASSERT_EQ(0, Run({Examples + "/SPECTRUM.HPG", In("spectrum.png")})) << Errors;
+  ASSERT_EQ(0, Run({Examples + "/ANALYZER.HPG", In("spectrum.png")})) << Errors;
   const PngSize size = SizeOfPng(ReadAll(In("spectrum.png")));
   EXPECT_EQ(500u, size.Width);
   EXPECT_EQ(500u, size.Height);
@@ -129,7 +129,7 @@ TEST_F(RenderTool, UsageErrorsExitWith2) {
       {{"--bogus", In("a.HPG"), In("b.png")}, "unknown option --bogus"},
       {{"--out-dir", Folder.Path.string()}, "usage"},
       {{"--out-dir"}, "usage"},
-      {{"--out-dir", In("no-such-folder"), Examples + "/SPECTRUM.HPG"}, "not a folder"},
+      {{"--out-dir", In("no-such-folder"), Examples + "/ANALYZER.HPG"}, "not a folder"},
   };
   for (const auto& [arguments, message] : usages) {
     EXPECT_EQ(2, Run(arguments)) << arguments.size() << " arguments";
@@ -141,13 +141,13 @@ TEST_F(RenderTool, ConvertsAFolderInOneRun) {
   Folder.Write("broken.HPG", "PU;PA");
   const std::filesystem::path out = Folder.Path / "out";
   std::filesystem::create_directories(out);
-  EXPECT_EQ(1, Run({"--out-dir", out.string(), Examples + "/SPECTRUM.HPG",
+  EXPECT_EQ(1, Run({"--out-dir", out.string(), Examples + "/ANALYZER.HPG",
                     Examples + "/WAVEFORM.HPG", In("broken.HPG"), Examples + "/SWEEP.HPG"}));
-  for (const char* stem : {"SPECTRUM", "WAVEFORM", "broken", "SWEEP"}) {
+  for (const char* stem : {"ANALYZER", "WAVEFORM", "broken", "SWEEP"}) {
     EXPECT_EQ(500u, SizeOfPng(ReadAll(out / (std::string(stem) + ".png"))).Height) << stem;
   }
   EXPECT_NE(std::string::npos, Errors.find("broken.HPG")) << Errors;
-  EXPECT_EQ(std::string::npos, Errors.find("SPECTRUM.HPG")) << Errors;
+  EXPECT_EQ(std::string::npos, Errors.find("ANALYZER.HPG")) << Errors;
 }
 
 TEST_F(RenderTool, PrinterOutputIsOnePdfPage) {
