@@ -28,10 +28,16 @@ ensure_packages() {
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-# build DIR [cmake options...]: configure once, then build everything.
+# build DIR [cmake options...]: configure, then build everything.
+# With BUILD_TARGETS set (blank-separated), only those targets and what they need.
 build() {
   local dir=$1
   shift
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  if [ -n "${BUILD_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" --target $BUILD_TARGETS
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
 }
