@@ -1,6 +1,7 @@
-// Entry of the class layer's Qt tests: a Qt application on the stack (the
-// offscreen platform, set by the test environment) that the application
-// object takes over.
+// Entry of the tests that need Qt (the class layer's, the window's): the Qt
+// application lives on main's stack, so it goes before the program's static
+// objects do, and the application object takes it over. The platform is the
+// offscreen one, which the test environment also sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
