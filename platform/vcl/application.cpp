@@ -3,9 +3,14 @@
 // of exceptions.
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/vcl/forms.h"
@@ -32,6 +37,11 @@ void HandleThreadMessages() {
 
 struct TApplication::Impl {
   std::unique_ptr<QApplication> ownApplication;  // when Initialize made it
+  // Other threads wake the main thread's loop through an eventfd that the
+  // loop watches: a write from any thread, and no object handed between
+  // threads inside Qt, whose libraries ThreadSanitizer cannot see into.
+  int wakeFd = -1;
+  QPointer<QSocketNotifier> wakeNotifier;
   int argc = 1;
   char name[16] = "plotix-disp";
   char* argv[2] = {name, nullptr};
@@ -55,10 +65,20 @@ void TApplication::Initialize() {
   }
   // Messages sent or posted to the main thread's windows from any thread
   // are handled in the Qt loop, also in nested loops of modal dialogs.
-  SetThreadMessageWaker([] {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(app, &HandleThreadMessages, Qt::QueuedConnection);
-    }
+  if (FImpl->wakeFd < 0) FImpl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const int wakeFd = FImpl->wakeFd;
+  if (FImpl->wakeNotifier.isNull() && wakeFd >= 0) {
+    FImpl->wakeNotifier =
+        new QSocketNotifier(wakeFd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(FImpl->wakeNotifier, &QSocketNotifier::activated, [wakeFd] {
+      std::uint64_t wakes = 0;
+      (void)!::read(wakeFd, &wakes, sizeof wakes);
+      HandleThreadMessages();
+    });
+  }
+  SetThreadMessageWaker([wakeFd] {
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd, &one, sizeof one);
   });
 }
 
@@ -79,7 +99,10 @@ void TApplication::Run() {
   }
   // The forms go while Qt is still there.
   while (!Components().empty()) delete Components().back();
-  SetThreadMessageWaker(nullptr);
+  SetThreadMessageWaker(nullptr);  // no thread writes to the eventfd after this
+  delete FImpl->wakeNotifier.data();
+  if (FImpl->wakeFd >= 0) ::close(FImpl->wakeFd);
+  FImpl->wakeFd = -1;
   FImpl->ownApplication.reset();
 }
 
