@@ -11,20 +11,11 @@
 #include "platform/vcl/thread.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
+#include "tests/wait_until.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    step();
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
 
 // What a test thread saw, kept outside the object so that it survives a
 // thread that deletes itself.

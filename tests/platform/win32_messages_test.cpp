@@ -12,22 +12,17 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
+#include "tests/wait_until.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-// Runs `step` (which handles messages) until `done` holds or 5 s have passed.
+// Handles the thread's messages until `done` holds or 5 s have passed.
 bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step = [] {
   ProcessThreadMessages();
 }) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    step();
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
+  return WaitUntil(done, step);
 }
 
 // Every test starts and ends with the main thread's queue empty and no waker.
