@@ -6,7 +6,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the tool, its tests and its tools need.
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-dev
+  build-essential cmake pkg-config clang libclang-rt-dev ccache
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
@@ -30,10 +30,17 @@ ensure_packages() {
 
 # build DIR [cmake options...]: configure, then build everything.
 # With BUILD_TARGETS set (blank-separated), only those targets and what they need.
+# Compilations go through ccache, with paths taken relative to the top of the
+# tree, so that another checkout or build of the same sources reuses them.
 build() {
   local dir=$1
   shift
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
   if [ -n "${BUILD_TARGETS:-}" ]; then
     # shellcheck disable=SC2086
     cmake --build "$dir" -j "$jobs" --target $BUILD_TARGETS
