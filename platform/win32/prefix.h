@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace prefix {
 
@@ -20,5 +21,13 @@ std::string ComDevicePath(int portNo);  // what COMn opens
 // "C:\plotix\2403051407.HPG" -> "<prefix>/drive_c/PLOTIX/2403051407.HPG"
 // (with the spelling of the folder on disk). Empty in, empty out.
 std::string NativePath(const std::string& path);
+
+// Makes a fresh prefix ready, as installing the system and then a program
+// would have: the prefix, drive_c/ (drive C:), dosdevices/ (the COM port
+// links) and each of `folders` (DOS or native paths) with every folder above
+// it. What exists is kept; a folder that exists in another letter case is
+// that folder. Returns an empty text when every folder exists afterwards,
+// else "<native folder>: <reason>" for the first one that could not be made.
+std::string Prepare(const std::vector<std::string>& folders);
 
 }  // namespace prefix
