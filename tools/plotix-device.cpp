@@ -14,6 +14,7 @@
 // error, 3 when the reader closed the port before the file was played out,
 // 4 when nobody opened the port within --open-timeout, 128+N on signal N.
 #include "platform/win32/prefix.h"
+#include "plotix_version.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,11 +47,11 @@ constexpr int kExitUsage = 2;
 constexpr int kExitReaderLeft = 3;
 constexpr int kExitNobodyOpened = 4;
 
-constexpr const char* kUsage = R"(usage: plotix-device [options] FILE|-
-
+constexpr const char* kUsage = R"(Usage: plotix-device [options] FILE|-
 Plays FILE (or standard input for -) into a pseudo-terminal that stands for
 serial port COMn, as the plotting instrument would send it.
 
+Options:
   --port N            COM port number to link (default 1)
   --no-link           make no link; only print the pseudo-terminal's path
   --baud RATE         bit rate; each byte takes 10 bit times (default 38400)
@@ -69,11 +70,16 @@ serial port COMn, as the plotting instrument would send it.
                       the port (default: until it closes)
   --loop              play again each time the port is opened anew
   --quiet             no progress messages on standard error
-  --help              this text
+  -h, --help          show this help and exit
+  --version           show the version and exit
 
 The pseudo-terminal's path is printed on standard output as one line once the
 link exists. The link is <prefix>/dosdevices/comN, where the prefix is
 PLOTIX_PREFIX or ~/.plotix.
+
+Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
+error, 3 when the reader closed the port before the file was played out, 4
+when nobody opened the port within --open-timeout, 128+N on signal N.
 )";
 
 struct Pause {
@@ -314,7 +320,7 @@ std::string ReadFile(const std::string& path) {
   return ReadAll(in);
 }
 
-// Returns nullopt after --help.
+// Returns nullopt after --help or --version.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   bool haveInput = false;
@@ -326,6 +332,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return std::nullopt;
+    } else if (arg == "--version") {
+      std::cout << "plotix-device " << PlotixVersion << "\n";
       return std::nullopt;
     } else if (arg == "--port") {
       o.port = static_cast<int>(ParseNumber(value(), "port number", 1));
@@ -515,7 +524,7 @@ int main(int argc, char** argv) {
     if (!options) return kExitPlayed;
     return Run(*options);
   } catch (const UsageError& e) {
-    std::cerr << "plotix-device: " << e.what() << "\n(plotix-device --help lists the options)\n";
+    std::cerr << "plotix-device: " << e.what() << "\nTry 'plotix-device --help' for more information.\n";
     return kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "plotix-device: " << e.what() << "\n";
