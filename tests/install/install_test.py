@@ -328,7 +328,7 @@ class CommandLine(unittest.TestCase):
             with self.subTest(program=name):
                 done = self.run_program(path, "--no-such-option")
                 self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-                self.assertIn("--no-such-option", done.stderr)
+                self.assertIn("no-such-option", done.stderr)
                 self.assertEqual(done.stdout, "")
 
 
