@@ -4,14 +4,14 @@
   Tree        `cmake --install` into a DESTDIR under /usr; every file in place,
               the menu entry, the metainfo, the file type, the icon and the
               manual pages pass their validators, each program prints the
-              project's version.
+              project's version, answers --help and refuses an unknown
+              option.
   Package     cpack -G DEB; the package's fields, dependencies and files,
               and lintian reports no error (its warnings are printed).
   FirstStart  the built window program, offscreen, on a prefix that does not
               exist: the folders the installer made appear.
-  CommandLine each program with --help, --version and an unknown option.
 
-Usage: install_test.py --build DIR --source DIR --version X.Y.Z [unittest args]
+Usage: install_test.py --build DIR --version X.Y.Z --disp PROGRAM [Tree|Package|FirstStart]
 """
 import argparse
 import gzip
@@ -167,13 +167,32 @@ class Tree(unittest.TestCase):
                     self.assertIn(option, text)
                 self.assertRegex(text, rf"{program} {re.escape(ARGS.version)} +\S+ \d{{4}}")
 
-    def test_installed_programs_print_the_projects_version(self):
+    def test_installed_programs_answer_help_version_and_unknown_options(self):
+        # No display: none of these needs one, and a program that wrongly
+        # started its window here would fail instead of hang.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        # option, exit status, what standard output and standard error hold
+        cases = [("--version", 0, "{name} " + ARGS.version + "\n", ""),
+                 ("--help", 0, "--version", ""),
+                 ("--no-such-option", 2, "", "no-such-option")]
         for program in PROGRAMS:
-            with self.subTest(program=program):
-                done = run([self.path(f"bin/{program}"), "--version"],
-                           timeout=30)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(done.stdout.splitlines()[0].split()[-1], ARGS.version)
+            for option, status, out, err in cases:
+                with self.subTest(program=program, option=option):
+                    done = run([self.path(f"bin/{program}"), option], env=env, timeout=30)
+                    self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                    out = out.format(name=program)
+                    if option == "--version":
+                        self.assertEqual(done.stdout, out)
+                    elif out:
+                        self.assertIn(program, done.stdout)
+                        self.assertIn(out, done.stdout)
+                    else:
+                        self.assertEqual(done.stdout, "")
+                    if err:
+                        self.assertIn(err, done.stderr)
+                    else:
+                        self.assertEqual(done.stderr, "")
 
 
 class Package(unittest.TestCase):
@@ -291,55 +310,12 @@ class FirstStart(unittest.TestCase):
             shutil.rmtree(base, ignore_errors=True)
 
 
-class CommandLine(unittest.TestCase):
-    """--help and --version answer on standard output with 0; an unknown
-    option is a usage error: a message on standard error and 2."""
-
-    def programs(self):
-        return {"plotix-disp": ARGS.disp, "plotix-render": ARGS.render,
-                "plotix-device": ARGS.device}
-
-    def run_program(self, path, option):
-        # No display: --help and --version need none, and a program that
-        # wrongly started its window here would fail instead of hang.
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        return run([path, option], env=env, timeout=30)
-
-    def test_help(self):
-        for name, path in self.programs().items():
-            with self.subTest(program=name):
-                done = self.run_program(path, "--help")
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertIn(name, done.stdout)
-                self.assertIn("--version", done.stdout)
-                self.assertEqual(done.stderr, "")
-
-    def test_version(self):
-        for name, path in self.programs().items():
-            with self.subTest(program=name):
-                done = self.run_program(path, "--version")
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(done.stdout.splitlines()[0], f"{name} {ARGS.version}")
-                self.assertEqual(done.stderr, "")
-
-    def test_unknown_option(self):
-        for name, path in self.programs().items():
-            with self.subTest(program=name):
-                done = self.run_program(path, "--no-such-option")
-                self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-                self.assertIn("no-such-option", done.stderr)
-                self.assertEqual(done.stdout, "")
-
-
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--disp")
-    parser.add_argument("--render")
-    parser.add_argument("--device")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
