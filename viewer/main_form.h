@@ -4,7 +4,8 @@
 // and binds their events to its handlers by name. Its commands:
 // - Button1Click, display: choose an .HPG file, draw it over PlotBitmap,
 //   show the bitmap in Image1 and put it on the clipboard.
-// - Button2Click, capture (capture.cpp): receive one plot from COM1 into
+// - Button2Click, capture (capture.cpp): receive one plot from the port of
+//   the line settings (line_settings.h; COM1 by default) into
 //   c:\plotix\yymmddhhnn.HPG.
 // - Button3Click, print: print the file last chosen for display, one page.
 // - Button4Click, clear: whiten PlotBitmap and show it.
@@ -19,6 +20,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
+#include "viewer/line_settings.h"
 
 class TForm1 : public TForm {
  public:
@@ -46,9 +48,19 @@ class TForm1 : public TForm {
   // True from the start of a capture to the end of its clean-up.
   bool Capturing() const { return FCapturing; }
 
+  // Line settings given on the command line for this run; they win over
+  // the settings file.
+  TLineOverrides LineOverrides;
+  // The settings a capture uses now: the file's (the defaults when there is
+  // none, or when it is damaged, which is reported), then the overrides.
+  TLineSettings CaptureLineSettings();
+
  private:
   void LoadLayout();
-  void ConfigureCommX();
+  void ConfigureCommX(const TLineSettings& Settings);
+  // Opens the port; a failure raises ECommError with the component's message
+  // and a second line on the device (open_failure.h).
+  void OpenCommX(const TLineSettings& Settings);
   void CloseQuery(bool& CanClose);
 
   // Only one capture runs at a time; a close request that comes during a
