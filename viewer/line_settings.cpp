@@ -237,3 +237,22 @@ void TLineOverrides::ApplyTo(TLineSettings& Settings) const {
   if (FirstByteWaitMs) Settings.FirstByteWaitMs = *FirstByteWaitMs;
   if (SilenceMs) Settings.SilenceMs = *SilenceMs;
 }
+
+bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
+                     AnsiString& Error) {
+  // The file's parser checks the value; a one-line file of this key.
+  TLineSettings parsed;
+  int line = 0;
+  if (!ParseLineSettings("[Line]\n" + Key + "=" + Value + "\n", parsed, line, Error)) return false;
+  const std::string key = Lower(Key);
+  if (key == "port") Overrides.Port = parsed.Port;
+  else if (key == "bitrate") Overrides.BitRate = parsed.BitRate;
+  else if (key == "databits") Overrides.CharSize = parsed.CharSize;
+  else if (key == "parity") Overrides.Parity = parsed.Parity;
+  else if (key == "stopbits") Overrides.StopBits = parsed.StopBits;
+  else if (key == "flowcontrol") Overrides.FlowCtrl = parsed.FlowCtrl;
+  else if (key == "firstbytewait") Overrides.FirstByteWaitMs = parsed.FirstByteWaitMs;
+  else if (key == "silence") Overrides.SilenceMs = parsed.SilenceMs;
+  else return false;
+  return true;
+}

@@ -114,3 +114,9 @@ struct TLineOverrides {
 
   void ApplyTo(TLineSettings& Settings) const;
 };
+
+// One setting given by its file key ("Port", "BitRate", "DataBits",
+// "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence"), checked
+// as in the file; false with the fault in Error.
+bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
+                     AnsiString& Error);
