@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -124,7 +126,36 @@ std::string Root() {
 
 std::string ComLinkPath(int portNo) { return Root() + "/dosdevices/com" + std::to_string(portNo); }
 
+namespace {
+
+struct DefinedDevices {
+  std::mutex lock;
+  std::map<int, std::string> paths;
+};
+
+DefinedDevices& Defined() {
+  static DefinedDevices devices;
+  return devices;
+}
+
+}  // namespace
+
+void DefineComDevice(int portNo, const std::string& path) {
+  DefinedDevices& defined = Defined();
+  const std::lock_guard<std::mutex> guard(defined.lock);
+  if (path.empty()) {
+    defined.paths.erase(portNo);
+  } else {
+    defined.paths[portNo] = path;
+  }
+}
+
 std::string ComDevicePath(int portNo) {
+  {
+    DefinedDevices& defined = Defined();
+    const std::lock_guard<std::mutex> guard(defined.lock);
+    if (const auto it = defined.paths.find(portNo); it != defined.paths.end()) return it->second;
+  }
   const std::string link = ComLinkPath(portNo);
   if (Exists(link)) return link;
   // COM1 is ttyS0; there is no device before it.

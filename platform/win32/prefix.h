@@ -18,6 +18,10 @@ namespace prefix {
 std::string Root();  // the prefix folder, without a trailing slash
 std::string ComLinkPath(int portNo);    // <prefix>/dosdevices/comN
 std::string ComDevicePath(int portNo);  // what COMn opens
+// Makes COMn of this process open the device at `path` instead of what the
+// prefix says, until defined again; an empty path removes the definition.
+// The prefix on disk is not touched (the program's own DefineDosDevice).
+void DefineComDevice(int portNo, const std::string& path);
 // "C:\plotix\2403051407.HPG" -> "<prefix>/drive_c/PLOTIX/2403051407.HPG"
 // (with the spelling of the folder on disk). Empty in, empty out.
 std::string NativePath(const std::string& path);
