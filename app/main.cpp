@@ -1,12 +1,108 @@
-// The program block: start the application, create the main window, run the
-// message loop until the window is closed.
+// The program block: read the command line, start the application, create the
+// main window, run the message loop until the window is closed.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/first_start.h"
+#include "platform/vcl/command_line.h"
+#include "platform/vcl/display_check.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/thread.h"
+#include "platform/win32/serial_devices.h"
+#include "plotix_version.h"
+#include "viewer/line_settings.h"
 #include "viewer/main_form.h"
 
-int main() {
+namespace {
+
+constexpr char Description[] =
+    "Captures HP-GL plots from an instrument on a serial port into time-stamped .HPG\n"
+    "files, displays them, prints them and clears the drawing. The window's four\n"
+    "buttons do this; the captures go to c:\\plotix in the prefix (PLOTIX_PREFIX,\n"
+    "default ~/.plotix). The line settings are kept in plotix-disp.ini in the\n"
+    "prefix and changed in the window's context menu (Ctrl+L); the options below\n"
+    "override them for one run without changing the file.";
+
+// The line options and the settings file's keys they stand for.
+struct LineOption {
+  const char* name;
+  const char* key;
+  const char* valueName;
+  const char* description;
+};
+constexpr LineOption LineOptions[] = {
+    {"port", "Port", "PORT", "Serial port: COMn (default COM1) or a device path such as /dev/ttyUSB0."},
+    {"baud", "BitRate", "RATE", "Bit rate, 1 to 4000000 (default 38400)."},
+    {"data-bits", "DataBits", "BITS", "Data bits: 7 or 8 (default 8)."},
+    {"parity", "Parity", "PARITY", "Parity: none, odd or even (default none)."},
+    {"stop-bits", "StopBits", "BITS", "Stop bits: 1, 1.5 or 2 (default 1)."},
+    {"flow", "FlowControl", "FLOW",
+     "Flow control: rtscts, dtrdsr, xonxoff, halfhigh, halflow or none (default none)."},
+    {"first-byte-wait", "FirstByteWait", "MS", "How long a capture waits for the first byte (default 33000)."},
+    {"silence", "Silence", "MS", "Silence that ends a plot (default 3000)."},
+};
+
+int ListPorts() {
+  for (const std::string& port : serial_devices::ListPorts()) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(port, error);
+    if (error) {
+      std::printf("%s\n", port.c_str());
+    } else {
+      const auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(port).parent_path() / target, error);
+      std::printf("%s -> %s\n", port.c_str(), resolved.c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCommandLine commandLine("plotix-disp", PlotixVersion, Description);
+  for (const LineOption& option : LineOptions) {
+    commandLine.AddOption(option.name, option.description, option.valueName);
+  }
+  commandLine.AddOption("list-ports", "List the serial ports present and exit.");
+  commandLine.AddArgument("FILE", "An HP-GL file to display at start.", "[FILE]");
+  TCommandLine::TOutcome outcome = commandLine.Parse(argc, argv);
+  if (outcome == TCommandLine::TOutcome::Run && commandLine.Arguments().size() > 1) {
+    std::fprintf(stderr, "plotix-disp: one file at most\nTry 'plotix-disp --help' for more information.\n");
+    return 2;
+  }
+  if (outcome != TCommandLine::TOutcome::Run) return commandLine.Answer(outcome);
+
+  TLineOverrides overrides;
+  for (const LineOption& option : LineOptions) {
+    if (!commandLine.IsSet(option.name)) continue;
+    AnsiString error;
+    if (!SetLineOverride(overrides, option.key, commandLine.Value(option.name), error)) {
+      std::fprintf(stderr, "plotix-disp: --%s: %s\nTry 'plotix-disp --help' for more information.\n",
+                   option.name, error.c_str());
+      return 2;
+    }
+  }
+  if (commandLine.IsSet("list-ports")) return ListPorts();
+
+  AnsiString noDisplay;
+  if (!DisplayAvailable(noDisplay)) {
+    std::fprintf(stderr, "plotix-disp: %s\n", noDisplay.c_str());
+    return 1;
+  }
+
   Application->Initialize();
+  PrepareFirstStart();
   Application->CreateForm(Form1);
+  Form1->LineOverrides = overrides;
+  if (!commandLine.Arguments().empty()) {
+    // As "データ表示" would show it; an error is shown and the window opens.
+    try {
+      Form1->DisplayPlotFile(std::filesystem::absolute(commandLine.Arguments().front()).lexically_normal().string());
+    } catch (...) {
+      Application->HandleException(Form1);
+    }
+  }
   Application->Run();
   // The serial component's threads free themselves a moment after its port
   // closed; let them finish before the process goes.

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
   xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
+  help2man librsvg2-bin gzip file man-db shared-mime-info
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
 sudo_if_needed() {

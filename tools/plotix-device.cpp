@@ -3,8 +3,12 @@
 // It opens a pseudo-terminal, links its slave side as COMn in the prefix
 // (<prefix>/dosdevices/comN), waits until a program opens that port, and then
 // plays a plot file into it as the instrument would send it: paced at the bit
-// rate (10 bit times per byte: start bit, 8 data bits, stop bit), with an
-// optional start delay, silent pauses at chosen offsets and trailing bytes.
+// rate (a start bit, the data bits, the parity bit if any and the stop bits
+// per byte: 10 bit times for 8N1), with an optional start delay, silent
+// pauses at chosen offsets and trailing bytes. Of the line's settings a
+// pseudo-terminal can honour the pacing, 7 data bits (the eighth bit of each
+// byte is not sent) and XON/XOFF from the reader; it has no parity, no
+// modem lines and no RTS/CTS or DTR/DSR handshake.
 // It keeps the line up until the reader closes the port, because a pty that
 // hangs up throws away what the reader has not read yet. When it ends, also on
 // SIGINT, SIGTERM or SIGHUP, the previous comN link is put back (or removed if
@@ -14,6 +18,7 @@
 // error, 3 when the reader closed the port before the file was played out,
 // 4 when nobody opened the port within --open-timeout, 128+N on signal N.
 #include "platform/win32/prefix.h"
+#include "plotix_version.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,14 +51,21 @@ constexpr int kExitUsage = 2;
 constexpr int kExitReaderLeft = 3;
 constexpr int kExitNobodyOpened = 4;
 
-constexpr const char* kUsage = R"(usage: plotix-device [options] FILE|-
-
+constexpr const char* kUsage = R"(Usage: plotix-device [options] FILE|-
 Plays FILE (or standard input for -) into a pseudo-terminal that stands for
 serial port COMn, as the plotting instrument would send it.
 
+Options:
   --port N            COM port number to link (default 1)
   --no-link           make no link; only print the pseudo-terminal's path
-  --baud RATE         bit rate; each byte takes 10 bit times (default 38400)
+  --baud RATE         bit rate (default 38400)
+  --data-bits N       7 or 8 (default 8); with 7 the eighth bit of each byte
+                      is not sent
+  --parity P          none, odd or even (default none): one more bit time per
+                      byte, as on the line
+  --stop-bits N       1, 1.5 or 2 (default 1)
+  --flow F            none or xonxoff (default none): with xonxoff, XOFF
+                      from the reader stops the sending until XON
   --start-delay MS    wait MS after the port was opened before the first
                       byte (default 1000)
   --wait-open         wait for a program to open the port before the start
@@ -69,11 +81,16 @@ serial port COMn, as the plotting instrument would send it.
                       the port (default: until it closes)
   --loop              play again each time the port is opened anew
   --quiet             no progress messages on standard error
-  --help              this text
+  -h, --help          show this help and exit
+  --version           show the version and exit
 
 The pseudo-terminal's path is printed on standard output as one line once the
 link exists. The link is <prefix>/dosdevices/comN, where the prefix is
 PLOTIX_PREFIX or ~/.plotix.
+
+Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
+error, 3 when the reader closed the port before the file was played out, 4
+when nobody opened the port within --open-timeout, 128+N on signal N.
 )";
 
 struct Pause {
@@ -85,6 +102,10 @@ struct Options {
   int port = 1;
   bool link = true;
   long long baud = 38400;
+  int dataBits = 8;
+  bool parity = false;
+  int stopHalfBits = 2;  // 1.5 stop bits are 3 half bits
+  bool xonXoff = false;
   long long startDelayMs = 1000;
   bool waitOpen = true;
   long long openTimeoutMs = -1;  // -1: for ever
@@ -190,11 +211,19 @@ class PseudoTerminal {
 
   // Whatever the reader sends is of no interest; read it so that it never
   // blocks on a full queue.
-  void DrainInput() const {
+  // Returns the last XON or XOFF among them (0 when none came).
+  char DrainInput() const {
     char sink[256];
-    while (read(master_, sink, sizeof sink) > 0) {
+    char flow = 0;
+    for (ssize_t n; (n = read(master_, sink, sizeof sink)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (sink[i] == kXon || sink[i] == kXoff) flow = sink[i];
+      }
     }
+    return flow;
   }
+  static constexpr char kXon = 0x11;
+  static constexpr char kXoff = 0x13;
 
  private:
   int master_ = -1;
@@ -314,7 +343,7 @@ std::string ReadFile(const std::string& path) {
   return ReadAll(in);
 }
 
-// Returns nullopt after --help.
+// Returns nullopt after --help or --version.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   bool haveInput = false;
@@ -327,6 +356,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return std::nullopt;
+    } else if (arg == "--version") {
+      std::cout << "plotix-device " << PlotixVersion << "\n";
+      return std::nullopt;
     } else if (arg == "--port") {
       o.port = static_cast<int>(ParseNumber(value(), "port number", 1));
       if (o.port > 256) throw UsageError("port number above 256");
@@ -334,6 +366,24 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.link = false;
     } else if (arg == "--baud") {
       o.baud = ParseNumber(value(), "bit rate", 1);
+    } else if (arg == "--data-bits") {
+      const std::string v = value();
+      if (v != "7" && v != "8") throw UsageError("data bits are 7 or 8, not '" + v + "'");
+      o.dataBits = v[0] - '0';
+    } else if (arg == "--parity") {
+      const std::string v = value();
+      if (v != "none" && v != "odd" && v != "even") throw UsageError("parity is none, odd or even, not '" + v + "'");
+      o.parity = v != "none";
+    } else if (arg == "--stop-bits") {
+      const std::string v = value();
+      if (v != "1" && v != "1.5" && v != "2") throw UsageError("stop bits are 1, 1.5 or 2, not '" + v + "'");
+      o.stopHalfBits = v == "1" ? 2 : v == "1.5" ? 3 : 4;
+    } else if (arg == "--flow") {
+      const std::string v = value();
+      if (v == "rtscts" || v == "dtrdsr")
+        throw UsageError("a pseudo-terminal has no modem lines for " + v + " flow control");
+      if (v != "none" && v != "xonxoff") throw UsageError("flow control is none or xonxoff here, not '" + v + "'");
+      o.xonXoff = v == "xonxoff";
     } else if (arg == "--start-delay") {
       o.startDelayMs = ParseNumber(value(), "start delay", 0);
     } else if (arg == "--wait-open") {
@@ -378,7 +428,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 // time, so that late wake-ups never add up to drift.
 class Schedule {
  public:
-  Schedule(long long baud, std::vector<Pause> pauses) : baud_(baud) {
+  // halfBitsPerByte: twice the bit times of one byte's frame.
+  Schedule(long long baud, int halfBitsPerByte, std::vector<Pause> pauses)
+      : baud_(baud), halfBitsPerByte_(halfBitsPerByte) {
     std::sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.offset < b.offset; });
     int64_t sum = 0;
     for (const Pause& p : pauses) {
@@ -388,8 +440,8 @@ class Schedule {
     }
   }
   int64_t DueNs(std::size_t index) const {
-    const uint64_t bits = (uint64_t{index} + 1) * 10;
-    const uint64_t baud = static_cast<uint64_t>(baud_);
+    const uint64_t bits = (uint64_t{index} + 1) * static_cast<uint64_t>(halfBitsPerByte_);
+    const uint64_t baud = static_cast<uint64_t>(baud_) * 2;  // half bits per second
     const int64_t wire = static_cast<int64_t>((bits / baud) * 1'000'000'000 + (bits % baud) * 1'000'000'000 / baud);
     const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), index);
     const int64_t paused = after == offsets_.begin() ? 0 : pausedBefore_[after - offsets_.begin() - 1];
@@ -398,6 +450,7 @@ class Schedule {
 
  private:
   long long baud_;
+  int halfBitsPerByte_;
   std::vector<std::size_t> offsets_;
   std::vector<int64_t> pausedBefore_;
 };
@@ -405,18 +458,29 @@ class Schedule {
 enum class PlayEnd { kAll, kReaderLeft, kSignal };
 
 // Writes the stream on schedule; returns how it ended and the bytes written.
-PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedule& schedule, std::size_t& written) {
-  const int64_t start = NowNs();
+// With XON/XOFF the time stopped by XOFF moves the rest of the schedule on.
+PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedule& schedule, bool xonXoff,
+             std::size_t& written) {
+  int64_t start = NowNs();
+  int64_t stoppedAt = -1;  // when XOFF came; -1 while sending
   written = 0;
   while (written < stream.size()) {
     std::size_t due = written;
     const int64_t now = NowNs();
-    while (due < stream.size() && start + schedule.DueNs(due) <= now) ++due;
+    while (stoppedAt < 0 && due < stream.size() && start + schedule.DueNs(due) <= now) ++due;
     if (due == written) {
-      const short ev = WaitFor(pty.master(), POLLIN, start + schedule.DueNs(written));
+      const short ev = WaitFor(pty.master(), POLLIN, stoppedAt < 0 ? start + schedule.DueNs(written) : -1);
       if (gSignal) return PlayEnd::kSignal;
       if (ev & POLLHUP) return PlayEnd::kReaderLeft;
-      if (ev & POLLIN) pty.DrainInput();
+      if (ev & POLLIN) {
+        const char flow = pty.DrainInput();
+        if (xonXoff && flow == PseudoTerminal::kXoff && stoppedAt < 0) {
+          stoppedAt = NowNs();
+        } else if (xonXoff && flow == PseudoTerminal::kXon && stoppedAt >= 0) {
+          start += NowNs() - stoppedAt;
+          stoppedAt = -1;
+        }
+      }
       continue;
     }
     const ssize_t n = write(pty.master(), stream.data() + written, due - written);
@@ -460,12 +524,16 @@ void WaitForReaderToLeave(const PseudoTerminal& pty, int64_t deadlineNs) {
 
 int Run(const Options& o) {
   const std::string file = ReadFile(o.input);
-  const std::string stream = file + o.trailer;
+  std::string stream = file + o.trailer;
+  // Seven data bits: the eighth never reaches the line.
+  if (o.dataBits == 7)
+    for (char& c : stream) c = static_cast<char>(c & 0x7F);
   for (const Pause& p : o.pauses)
     if (p.offset >= stream.size())
       throw UsageError("pause offset " + std::to_string(p.offset) + " is beyond the " +
                        std::to_string(stream.size()) + " bytes to play");
-  const Schedule schedule(o.baud, o.pauses);
+  const int halfBitsPerByte = 2 * (1 + o.dataBits + (o.parity ? 1 : 0)) + o.stopHalfBits;
+  const Schedule schedule(o.baud, halfBitsPerByte, o.pauses);
   auto say = [&](const std::string& text) {
     if (!o.quiet) std::cerr << "plotix-device: " << text << "\n";
   };
@@ -493,7 +561,7 @@ int Run(const Options& o) {
     if (gSignal) return 128 + gSignal;
     say("playing " + std::to_string(stream.size()) + " bytes at " + std::to_string(o.baud) + " bit/s");
     std::size_t written = 0;
-    const PlayEnd end = Play(pty, stream, schedule, written);
+    const PlayEnd end = Play(pty, stream, schedule, o.xonXoff, written);
     if (end == PlayEnd::kSignal) return 128 + gSignal;
     if (end == PlayEnd::kAll) {
       WaitForReaderToLeave(pty, o.lingerMs >= 0 ? NowNs() + o.lingerMs * 1'000'000 : -1);
@@ -515,7 +583,7 @@ int main(int argc, char** argv) {
     if (!options) return kExitPlayed;
     return Run(*options);
   } catch (const UsageError& e) {
-    std::cerr << "plotix-device: " << e.what() << "\n(plotix-device --help lists the options)\n";
+    std::cerr << "plotix-device: " << e.what() << "\nTry 'plotix-device --help' for more information.\n";
     return kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "plotix-device: " << e.what() << "\n";

@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plotix_version.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sjis.h"
@@ -31,10 +34,39 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-void PrintUsage() {
-  std::cerr << "usage: plotix-render [--printer] INPUT.HPG OUTPUT\n"
-               "       plotix-render [--printer] --out-dir DIR INPUT...\n";
-}
+constexpr const char* kUsage = R"(usage: plotix-render [--printer] INPUT.HPG OUTPUT
+       plotix-render [--printer] --out-dir DIR INPUT...
+
+Draws HP-GL plot files (.HPG) as PLOTIX Disp shows or prints them, without
+the window.
+
+Without --printer a file is drawn as the display command draws it: a white
+500 x 500 picture, written as PNG. With --printer it is drawn as the print
+command draws it, onto one page at 360 dots per inch, written as PDF, or as
+PNG when OUTPUT ends in .png.
+
+  --printer        draw the printed page instead of the screen picture
+  --out-dir DIR    draw every INPUT into DIR, named after its base name
+  --help           show this text and exit
+  --version        show the version and exit
+
+A file that cannot be drawn to the end is reported on standard error; what
+was drawn before the error is still written.
+
+Exit status: 0 when every file was drawn and written, 1 when some file
+failed, 2 on a usage error.
+)";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool forPrinter = false;
+  std::string outDir;
+  bool haveOutDir = false;
+  std::vector<std::string> names;  // INPUT... [OUTPUT], as given
+};
 
 struct Job {
   std::string Input;   // as given, UTF-8
@@ -80,61 +112,74 @@ bool Render(const Job& job, bool forPrinter) {
   return drawn && written;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool forPrinter = false;
-  std::string outDir;
-  bool haveOutDir = false;
-  std::vector<std::string> names;
+// Reads the command line; nullopt after --help or --version, which print
+// their text and end the program with 0.
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options o;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
-      names.push_back(arg);
+      o.names.push_back(arg);
     } else if (arg == "--") {
       options = false;
     } else if (arg == "--printer") {
-      forPrinter = true;
+      o.forPrinter = true;
     } else if (arg == "--out-dir") {
-      if (i + 1 >= argc || haveOutDir) {
-        PrintUsage();
-        return ExitUsage;
-      }
-      outDir = argv[++i];
-      haveOutDir = true;
+      if (i + 1 >= argc) throw UsageError("--out-dir needs a folder");
+      if (o.haveOutDir) throw UsageError("--out-dir given twice");
+      o.outDir = argv[++i];
+      o.haveOutDir = true;
     } else if (arg == "-h" || arg == "--help") {
-      PrintUsage();
-      return 0;
+      std::cout << kUsage;
+      return std::nullopt;
+    } else if (arg == "--version") {
+      std::cout << "plotix-render " << PlotixVersion << "\n";
+      return std::nullopt;
     } else {
-      std::cerr << "plotix-render: unknown option " << arg << "\n";
-      PrintUsage();
-      return ExitUsage;
+      throw UsageError("unknown option " + arg);
     }
+  }
+  if (o.haveOutDir) {
+    if (o.outDir.empty()) throw UsageError("--out-dir needs a folder");
+    if (o.names.empty()) throw UsageError("no input file");
+  } else if (o.names.size() != 2) {
+    throw UsageError("want one INPUT and one OUTPUT, or --out-dir DIR and INPUT...");
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    std::optional<Options> parsed = ParseOptions(argc, argv);
+    if (!parsed) return 0;
+    options = std::move(*parsed);
+  } catch (const UsageError& error) {
+    std::cerr << "plotix-render: " << error.what()
+              << "\nusage: plotix-render [--printer] INPUT.HPG OUTPUT\n"
+                 "       plotix-render [--printer] --out-dir DIR INPUT...\n"
+                 "(plotix-render --help lists the options)\n";
+    return ExitUsage;
   }
 
   std::vector<Job> jobs;
-  if (haveOutDir) {
-    if (names.empty() || outDir.empty()) {
-      PrintUsage();
-      return ExitUsage;
-    }
+  if (options.haveOutDir) {
     std::error_code error;
-    if (!std::filesystem::is_directory(outDir, error)) {
-      std::cerr << "plotix-render: not a folder: " << outDir << "\n";
+    if (!std::filesystem::is_directory(options.outDir, error)) {
+      std::cerr << "plotix-render: not a folder: " << options.outDir << "\n";
       return ExitUsage;
     }
-    for (const std::string& input : names) {
+    for (const std::string& input : options.names) {
       const std::string stem = std::filesystem::path(input).stem().string();
-      const auto output = std::filesystem::path(outDir) / (stem + (forPrinter ? ".pdf" : ".png"));
+      const auto output = std::filesystem::path(options.outDir) /
+                          (stem + (options.forPrinter ? ".pdf" : ".png"));
       jobs.push_back({input, output.string()});
     }
   } else {
-    if (names.size() != 2) {
-      PrintUsage();
-      return ExitUsage;
-    }
-    jobs.push_back({names[0], names[1]});
+    jobs.push_back({options.names[0], options.names[1]});
   }
 
   // Drawing needs the class layer's application; no display is needed.
@@ -142,6 +187,6 @@ int main(int argc, char** argv) {
   Application->Initialize();
 
   bool allDrawn = true;
-  for (const Job& job : jobs) allDrawn = Render(job, forPrinter) && allDrawn;
+  for (const Job& job : jobs) allDrawn = Render(job, options.forPrinter) && allDrawn;
   return allDrawn ? 0 : ExitFailed;
 }

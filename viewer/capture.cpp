@@ -1,4 +1,5 @@
-// The capture command: one plot from the device on COM1 into a new file.
+// The capture command: one plot from the device on the chosen port (COM1
+// unless the line settings say otherwise) into a new file.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -6,15 +7,18 @@
 #include <system_error>
 
 #include "platform/vcl/dates.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/runtime.h"
 #include "platform/win32/prefix.h"
 #include "viewer/main_form.h"
+#include "viewer/open_failure.h"
 #include "viewer/texts.h"
 
 namespace {
 
-// With the 3000 ms receive time-out, the device has 33 s to begin.
-constexpr int SilentReadsBeforeGivingUp = 11;
+// A device path is reached through this COM number, defined for the time of
+// the capture inside this process only (the prefix on disk stays as it is).
+constexpr int DevicePathPortNo = 256;
 
 // The device ends a plot with 'S', 'P', carriage return.
 constexpr int MarkerFirst = 0x53;
@@ -23,7 +27,9 @@ constexpr int MarkerLast = 0x0D;
 
 // Receives into the open file until the end marker, silence or, before the
 // first byte, the end of the wait. Every byte goes to the file unchanged.
-void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file) {
+// SilentReadsBeforeGivingUp reads of the receive time-out make the wait for
+// the first byte (11 of 3000 ms: 33 s).
+void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReadsBeforeGivingUp) {
   int current = comm.ReadByte();
   for (int silentReads = 1; current < 0 && silentReads < SilentReadsBeforeGivingUp; ++silentReads) {
     current = comm.ReadByte();
@@ -80,17 +86,40 @@ AnsiString KeepEarlierCapture(const AnsiString& FileName) {
   }
 }
 
-void TForm1::ConfigureCommX() {
-  CommX1->SetBitRate(38400);
+TLineSettings TForm1::CaptureLineSettings() {
+  const TLineSettingsLoad load = LoadLineSettings();
+  if (!load.Problem.empty()) ShowMessage(load.Problem);
+  TLineSettings settings = load.Settings;
+  LineOverrides.ApplyTo(settings);
+  return settings;
+}
+
+void TForm1::ConfigureCommX(const TLineSettings& Settings) {
+  int portNo = ComPortNumber(Settings.Port);
+  if (portNo == 0) {
+    portNo = DevicePathPortNo;
+    prefix::DefineComDevice(portNo, Settings.Port);
+  }
+  CommX1->SetBitRate(Settings.BitRate);
   CommX1->SetBufLenReceive(16384);
   CommX1->SetBufLenTrans(1024);
-  CommX1->SetCharSize(8);
-  CommX1->SetFlowCtrl(cfcNone);
-  CommX1->SetParityBit(cpbNone);
-  CommX1->SetPortNo(1);
-  CommX1->SetStopBit(csb1);
-  CommX1->SetTimeOutReceive(3000);
+  CommX1->SetCharSize(Settings.CharSize);
+  CommX1->SetFlowCtrl(Settings.FlowCtrl);
+  CommX1->SetParityBit(Settings.Parity);
+  CommX1->SetPortNo(portNo);
+  CommX1->SetStopBit(Settings.StopBits);
+  CommX1->SetTimeOutReceive(Settings.SilenceMs);
   CommX1->SetTimeOutTrans(3000);
+}
+
+void TForm1::OpenCommX(const TLineSettings& Settings) {
+  try {
+    CommX1->Open();
+  } catch (const ECommError& error) {
+    // What CreateFileA left, before anything else can change it.
+    const DWORD lastError = GetLastError();
+    throw ECommError(OpenFailureMessage(error.Message, Settings, lastError));
+  }
 }
 
 void TForm1::Button2Click(TComponent*) {
@@ -110,9 +139,10 @@ void TForm1::Button2Click(TComponent*) {
     AssignFile(captureFile, path);
     Rewrite(captureFile);
     fileCreated = true;
-    ConfigureCommX();
-    CommX1->Open();
-    ReceivePlot(*CommX1, *Button2, captureFile);
+    const TLineSettings settings = CaptureLineSettings();
+    ConfigureCommX(settings);
+    OpenCommX(settings);
+    ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -128,6 +158,7 @@ void TForm1::Button2Click(TComponent*) {
     }
   }
   CommX1->Close();
+  prefix::DefineComDevice(DevicePathPortNo, std::string());
   Canvas()->TextOut(20, 320, texts::ReceiveEnd);
   FCapturing = false;
 

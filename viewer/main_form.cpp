@@ -6,7 +6,9 @@
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
 #include "viewer/hpgl_renderer.h"
+#include "viewer/line_settings_form.h"
 #include "viewer/main_form_layout.h"
+#include "viewer/settings_texts.h"
 #include "viewer/texts.h"
 
 TForm1* Form1 = nullptr;
@@ -84,11 +86,22 @@ void SetUp(TComponent* component, const TLayoutItem& item) {
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadLayout(); }
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  LoadLayout();
+  FLineSettingsItem = std::make_unique<TMenuItem>(nullptr);
+  FLineSettingsItem->SetCaption(settings_texts::MenuItemCaption);
+  FLineSettingsItem->SetShortCut("Ctrl+L");
+  FLineSettingsItem->OnClick = [this](TComponent* sender) { LineSettingsClick(sender); };
+  FPopupMenu = std::make_unique<TPopupMenu>(nullptr);
+  FPopupMenu->Add(FLineSettingsItem.get());
+  SetPopupMenu(FPopupMenu.get());
+  OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
+}
 
 TForm1::~TForm1() {
   // OnDestroy calls into this class: run it while this part still exists.
   DoDestroy();
+  SetPopupMenu(nullptr);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -150,10 +163,14 @@ void TForm1::OnDestroy(TComponent*) {
 }
 
 void TForm1::Button1Click(TComponent*) {
-  OpenDialog1->Filter = texts::HpglFilter;
+  OpenDialog1->Filter = AnsiString(texts::HpglFilter) + "|" + settings_texts::MoreHpglFilters;
   OpenDialog1->InitialDir = texts::DisplayFolder;
   if (!OpenDialog1->Execute()) return;
-  PlotFileName = OpenDialog1->FileName;
+  DisplayPlotFile(OpenDialog1->FileName);
+}
+
+void TForm1::DisplayPlotFile(const AnsiString& FileName) {
+  PlotFileName = FileName;
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::DrawingCaption);
   try {
@@ -166,6 +183,26 @@ void TForm1::Button1Click(TComponent*) {
   Button1->SetCaption(texts::DisplayCaption);
   Image1->Canvas()->Draw(0, 0, PlotBitmap);
   Clipboard()->Assign(PlotBitmap);
+}
+
+void TForm1::DropFiles(const std::vector<AnsiString>& Files) {
+  for (const AnsiString& file : Files) {
+    const std::size_t dot = file.rfind('.');
+    std::string extension = dot == AnsiString::npos ? "" : file.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "hpg" || extension == "hpgl" || extension == "plt") {
+      DisplayPlotFile(file);
+      return;
+    }
+  }
+}
+
+void TForm1::LineSettingsClick(TComponent*) {
+  TLineSettings settings = CaptureLineSettings();
+  if (!EditLineSettings(settings)) return;
+  SaveLineSettings(settings);
+  // What the user chose now holds, over what the command line said.
+  LineOverrides = TLineOverrides();
 }
 
 void TForm1::Button3Click(TComponent*) {

@@ -4,10 +4,13 @@
 // and binds their events to its handlers by name. Its commands:
 // - Button1Click, display: choose an .HPG file, draw it over PlotBitmap,
 //   show the bitmap in Image1 and put it on the clipboard.
-// - Button2Click, capture (capture.cpp): receive one plot from COM1 into
+// - Button2Click, capture (capture.cpp): receive one plot from the port of
+//   the line settings (line_settings.h; COM1 by default) into
 //   c:\plotix\yymmddhhnn.HPG.
 // - Button3Click, print: print the file last chosen for display, one page.
 // - Button4Click, clear: whiten PlotBitmap and show it.
+// - LineSettingsClick, from the context menu or Ctrl+L: the dialog
+//   "通信設定"; confirmed settings are saved to the settings file.
 // Every command runs on the main thread inside its click handler; errors
 // leave the handler as exceptions, which the application shows. A capture
 // processes messages while it waits, so the other commands run nested in it.
@@ -18,7 +21,9 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "viewer/line_settings.h"
 
 class TForm1 : public TForm {
  public:
@@ -40,21 +45,45 @@ class TForm1 : public TForm {
   void Button2Click(TComponent* Sender);
   void Button3Click(TComponent* Sender);
   void Button4Click(TComponent* Sender);
+  void LineSettingsClick(TComponent* Sender);
   void OnCreate(TComponent* Sender);
   void OnDestroy(TComponent* Sender);
 
   // True from the start of a capture to the end of its clean-up.
   bool Capturing() const { return FCapturing; }
 
+  // Line settings given on the command line for this run; they win over
+  // the settings file.
+  TLineOverrides LineOverrides;
+  // The settings a capture uses now: the file's (the defaults when there is
+  // none, or when it is damaged, which is reported), then the overrides.
+  TLineSettings CaptureLineSettings();
+
+  // Draws the file over PlotBitmap, shows it and copies it, as display does
+  // after its dialog: for a file named on the command line or dropped.
+  void DisplayPlotFile(const AnsiString& FileName);
+  // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed.
+  void DropFiles(const std::vector<AnsiString>& Files);
+
+  // The window's context menu and its one item, "通信設定" (Ctrl+L too).
+  // Not among the stored components: the window's layout is the original's.
+  TPopupMenu* PopupMenu1() const { return FPopupMenu.get(); }
+  TMenuItem* LineSettingsItem() const { return FLineSettingsItem.get(); }
+
  private:
   void LoadLayout();
-  void ConfigureCommX();
+  void ConfigureCommX(const TLineSettings& Settings);
+  // Opens the port; a failure raises ECommError with the component's message
+  // and a second line on the device (open_failure.h).
+  void OpenCommX(const TLineSettings& Settings);
   void CloseQuery(bool& CanClose);
 
   // Only one capture runs at a time; a close request that comes during a
   // capture is carried out when the capture has ended, so its file is whole.
   bool FCapturing = false;
   bool FCloseDeferred = false;
+  std::unique_ptr<TMenuItem> FLineSettingsItem;
+  std::unique_ptr<TPopupMenu> FPopupMenu;
 };
 
 // "yymmddhhnn" of the current local date and time.

@@ -1,12 +1,18 @@
 // The open and print dialogs: Qt's own, modal.
 #include "platform/vcl/dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
 #include <QPrintDialog>
 #include <QStringList>
 
+#include <cstdio>
+
+#include "platform/vcl/forms.h"
 #include "platform/vcl/printer_impl.h"
 #include "platform/vcl/qt_bridge.h"
 #include "platform/vcl/sjis.h"
@@ -61,4 +67,16 @@ bool TPrintDialog::Execute() {
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   return dialog.exec() == QDialog::Accepted;
+}
+
+void ShowMessage(const AnsiString& Text) {
+  QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr || QThread::currentThread() != app->thread()) {
+    std::fprintf(stderr, "%s\n", Text.c_str());
+    return;
+  }
+  const QString title =
+      Application->Title.empty() ? QCoreApplication::applicationName() : vcl_qt::ToQString(Application->Title);
+  QMessageBox box(QMessageBox::Warning, title, vcl_qt::ToQString(Text), QMessageBox::Ok);
+  box.exec();
 }

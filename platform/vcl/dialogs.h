@@ -47,3 +47,8 @@ class TPrintDialog : public TComponent {
   explicit TPrintDialog(TComponent* owner) : TComponent(owner) {}
   bool Execute();
 };
+
+// A modal message box with the text and an OK button, titled like the
+// application's other boxes. Without a Qt GUI application (or off its
+// thread) the text goes to standard error instead.
+void ShowMessage(const AnsiString& Text);

@@ -2,6 +2,13 @@
 #include "platform/vcl/forms.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +21,7 @@
 
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/control_impl.h"
+#include "platform/vcl/menu_impl.h"
 #include "platform/vcl/qt_bridge.h"
 
 namespace {
@@ -65,15 +73,32 @@ class SurfaceOverlay : public QWidget {
   }
 };
 
+// The local files among dropped URLs, as native absolute paths.
+std::vector<AnsiString> LocalFiles(const QMimeData* data) {
+  std::vector<AnsiString> files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(vcl_qt::FromQString(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+  }
+  return files;
+}
+
 class FormWindow : public QWidget {
  public:
-  explicit FormWindow(TForm* form) : FForm(form) {}
+  explicit FormWindow(TForm* form) : FForm(form) { setAcceptDrops(true); }
   SurfaceOverlay* overlay = nullptr;
+  QEventLoop* modalLoop = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     if (!FForm->CloseQuery()) {
       event->ignore();
+      return;
+    }
+    // A modal form closed by the user is cancelled; ShowModal hides it.
+    if (FForm->Modal()) {
+      event->ignore();
+      FForm->SetModalResult(mrCancel);
       return;
     }
     // The main form stays up until the loop has ended; Run then destroys it.
@@ -83,6 +108,31 @@ class FormWindow : public QWidget {
       return;
     }
     event->accept();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    TPopupMenu* menu = FForm->PopupMenu();
+    if (menu == nullptr) {
+      event->ignore();
+      return;
+    }
+    menu->Popup(event->globalPos().x(), event->globalPos().y());
+    event->accept();
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (FForm->OnDropFiles && !LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (FForm->OnDropFiles && !LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const std::vector<AnsiString> files = LocalFiles(event->mimeData());
+    if (!FForm->OnDropFiles || files.empty()) return;
+    event->acceptProposedAction();
+    try {
+      FForm->OnDropFiles(FForm, files);
+    } catch (...) {
+      Application->HandleException(FForm);
+    }
   }
   void resizeEvent(QResizeEvent* event) override {
     if (overlay != nullptr) overlay->Fit(event->size());
@@ -222,6 +272,46 @@ void TForm::Show() {
 }
 
 void TForm::Hide() { SetVisible(false); }
+
+int TForm::ShowModal() {
+  FormWindow* window = FForm->window;
+  if (window == nullptr) return mrCancel;
+  FModalResult = mrNone;
+  FModal = true;
+  window->setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop loop;
+  window->modalLoop = &loop;
+  while (FModalResult == mrNone && FForm->window != nullptr && FForm->window->isVisible()) loop.exec();
+  if (FForm->window != nullptr) {
+    FForm->window->modalLoop = nullptr;
+    Hide();
+    FForm->window->setWindowModality(Qt::NonModal);
+  }
+  FModal = false;
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  return FModalResult;
+}
+
+void TForm::SetModalResult(int result) {
+  FModalResult = result;
+  if (result != mrNone && FForm->window != nullptr && FForm->window->modalLoop != nullptr) {
+    FForm->window->modalLoop->quit();
+  }
+}
+
+void TForm::SetPopupMenu(TPopupMenu* menu) {
+  FormWindow* window = FForm->window;
+  if (window != nullptr && FPopupMenu != nullptr) {
+    for (TMenuItem* item : FPopupMenu->Items()) window->removeAction(item->GetImpl()->action);
+  }
+  FPopupMenu = menu;
+  if (window != nullptr && menu != nullptr) {
+    for (TMenuItem* item : menu->Items()) {
+      if (item->GetImpl()->action) window->addAction(item->GetImpl()->action);
+    }
+  }
+}
 
 bool TForm::CloseQuery() {
   bool canClose = true;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/classes.h"
 #include "platform/vcl/controls.h"
@@ -17,6 +18,12 @@
 #include "platform/vcl/sysutils.h"
 
 class TForm;
+class TPopupMenu;
+
+// What a modal form returns: the button that closed it.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
 
 class TApplication : public TComponent {
  public:
@@ -109,6 +116,24 @@ class TForm : public TWinControl {
   // Closes the window; closing the main form ends the application's loop.
   void Close();
 
+  // Shows the window modal to the application and handles messages until
+  // ModalResult becomes other than mrNone (a button with a ModalResult sets
+  // it) or the window is closed (mrCancel); then hides it and returns it.
+  int ShowModal();
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int result);
+  bool Modal() const { return FModal; }
+
+  // The menu of a right click on the window or on a control of it; the
+  // items it holds when it is set also answer their shortcuts while the
+  // window is active. Not owned; nullptr for none.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* menu);
+
+  // Files dropped on the window, as native absolute paths. The window takes
+  // drops of local files while this is set.
+  std::function<void(TComponent* Sender, const std::vector<AnsiString>& Files)> OnDropFiles;
+
  protected:
   void CaptionChanged() override;
   void ApplyFont() override;
@@ -118,6 +143,9 @@ class TForm : public TWinControl {
 
  private:
   TColor FColor = clBtnFace;
+  int FModalResult = mrNone;
+  bool FModal = false;
+  TPopupMenu* FPopupMenu = nullptr;
   bool FCreated = false;
   bool FDestroyed = false;
   struct FormImpl;

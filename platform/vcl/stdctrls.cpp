@@ -18,12 +18,20 @@ TButton::TButton(TComponent* owner)
 }
 
 void TButton::Click() {
-  if (!OnClick) return;
   // What escapes a handler is reported and the window goes on.
-  try {
-    OnClick(this);
-  } catch (...) {
-    Application->HandleException(this);
+  if (OnClick) {
+    try {
+      OnClick(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+  if (ModalResult == 0) return;
+  for (TWinControl* parent = Parent(); parent != nullptr; parent = parent->Parent()) {
+    if (auto* form = dynamic_cast<TForm*>(parent)) {
+      form->SetModalResult(ModalResult);
+      return;
+    }
   }
 }
 

@@ -11,6 +11,9 @@ class TButton : public TControl {
   explicit TButton(TComponent* owner);
   TNotifyEvent OnClick;
   void Click();
+  // Other than mrNone: a click also sets its form's ModalResult, which ends
+  // the form's ShowModal.
+  int ModalResult = 0;
 
  protected:
   void CaptionChanged() override;

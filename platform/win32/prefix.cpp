@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +95,25 @@ std::vector<std::string> SplitDosPath(std::string_view rest) {
   return parts;
 }
 
+// Creates the native folder `path` and every missing folder above it.
+// Empty on success, else "<folder>: <reason>" for the one that failed.
+std::string MakeFolders(const std::string& path) {
+  std::size_t end = 0;
+  while (end != std::string::npos) {
+    end = path.find('/', end + 1);
+    const std::string folder = path.substr(0, end);
+    if (folder.empty()) continue;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
+      continue;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+      return folder + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
@@ -103,7 +126,36 @@ std::string Root() {
 
 std::string ComLinkPath(int portNo) { return Root() + "/dosdevices/com" + std::to_string(portNo); }
 
+namespace {
+
+struct DefinedDevices {
+  std::mutex lock;
+  std::map<int, std::string> paths;
+};
+
+DefinedDevices& Defined() {
+  static DefinedDevices devices;
+  return devices;
+}
+
+}  // namespace
+
+void DefineComDevice(int portNo, const std::string& path) {
+  DefinedDevices& defined = Defined();
+  const std::lock_guard<std::mutex> guard(defined.lock);
+  if (path.empty()) {
+    defined.paths.erase(portNo);
+  } else {
+    defined.paths[portNo] = path;
+  }
+}
+
 std::string ComDevicePath(int portNo) {
+  {
+    DefinedDevices& defined = Defined();
+    const std::lock_guard<std::mutex> guard(defined.lock);
+    if (const auto it = defined.paths.find(portNo); it != defined.paths.end()) return it->second;
+  }
   const std::string link = ComLinkPath(portNo);
   if (Exists(link)) return link;
   // COM1 is ttyS0; there is no device before it.
@@ -148,6 +200,16 @@ std::string NativePath(const std::string& path) {
   for (const std::string& m : mapped) result += "/" + m;
   if (result.rfind("./", 0) == 0) result.erase(0, 2);
   return result;
+}
+
+std::string Prepare(const std::vector<std::string>& folders) {
+  for (const std::string& own : {Root() + "/drive_c", Root() + "/dosdevices"}) {
+    if (std::string error = MakeFolders(own); !error.empty()) return error;
+  }
+  for (const std::string& folder : folders) {
+    if (std::string error = MakeFolders(NativePath(folder)); !error.empty()) return error;
+  }
+  return {};
 }
 
 }  // namespace prefix

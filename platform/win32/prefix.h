@@ -11,14 +11,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace prefix {
 
 std::string Root();  // the prefix folder, without a trailing slash
 std::string ComLinkPath(int portNo);    // <prefix>/dosdevices/comN
 std::string ComDevicePath(int portNo);  // what COMn opens
+// Makes COMn of this process open the device at `path` instead of what the
+// prefix says, until defined again; an empty path removes the definition.
+// The prefix on disk is not touched (the program's own DefineDosDevice).
+void DefineComDevice(int portNo, const std::string& path);
 // "C:\plotix\2403051407.HPG" -> "<prefix>/drive_c/PLOTIX/2403051407.HPG"
 // (with the spelling of the folder on disk). Empty in, empty out.
 std::string NativePath(const std::string& path);
+
+// Makes a fresh prefix ready, as installing the system and then a program
+// would have: the prefix, drive_c/ (drive C:), dosdevices/ (the COM port
+// links) and each of `folders` (DOS or native paths) with every folder above
+// it. What exists is kept; a folder that exists in another letter case is
+// that folder. Returns an empty text when every folder exists afterwards,
+// else "<native folder>: <reason>" for the first one that could not be made.
+std::string Prepare(const std::vector<std::string>& folders);
 
 }  // namespace prefix

@@ -228,6 +228,91 @@ TEST_P(DeviceRateTest, PacesTenBitTimesPerByte) {
 INSTANTIATE_TEST_SUITE_P(Rates, DeviceRateTest,
                          ::testing::Values(RateCase{9600, 400}, RateCase{38400, 1600}, RateCase{115200, 3000}));
 
+// The frame of each byte: start bit, data bits, parity bit, stop bits.
+struct FrameCase {
+  const char* name;
+  std::vector<std::string> args;
+  double bitsPerByte;
+  friend std::ostream& operator<<(std::ostream& os, const FrameCase& c) { return os << c.name; }
+};
+
+class DeviceFrameTest : public DeviceTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(DeviceFrameTest, PacesTheBitTimesOfTheFrame) {
+  const FrameCase& c = GetParam();
+  const std::string bytes(600, 'x');
+  std::vector<std::string> args = {"--baud", "9600", "--start-delay", "0"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.push_back(Plot(bytes));
+  Device device(prefix_, args);
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  ASSERT_EQ(reader.Read(bytes.size()), bytes);
+  const double expected = (bytes.size() - 1) * c.bitsPerByte / 9600;
+  const double seen = Seconds(reader.arrivals().back() - reader.arrivals().front());
+  // The schedule never runs ahead, so the lower bound is close; the upper
+  // one leaves room for a busy machine.
+  EXPECT_GT(seen, expected * 0.95) << "too fast";
+  EXPECT_LT(seen, expected * 1.3 + 0.05) << "too slow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, DeviceFrameTest,
+                         ::testing::Values(FrameCase{"Even7Stop2", {"--data-bits", "7", "--parity", "even", "--stop-bits", "2"}, 11},
+                                           FrameCase{"Odd8Stop1", {"--parity", "odd"}, 11},
+                                           FrameCase{"None8Stop1p5", {"--stop-bits", "1.5"}, 10.5},
+                                           FrameCase{"None8Stop2", {"--stop-bits", "2"}, 11}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, SevenDataBitsLeaveOutTheEighth) {
+  const std::string bytes = AllByteValues(1);
+  Device device(prefix_, {"--data-bits", "7", "--start-delay", "0", Plot(bytes)});
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  std::string expected = bytes;
+  for (char& b : expected) b = static_cast<char>(b & 0x7F);
+  EXPECT_EQ(reader.Read(bytes.size()), expected);
+}
+
+// XOFF from the reader stops the sending, XON lets it go on; without
+// --flow xonxoff they are bytes like any other.
+TEST_F(DeviceTest, XoffStopsTheSendingUntilXon) {
+  const std::string bytes(3000, 'y');
+  Device device(prefix_, {"--flow", "xonxoff", "--start-delay", "0", Plot(bytes)});
+  ASSERT_FALSE(device.SlavePath().empty());
+  const int port = open(Com1().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(port, 0);
+  termios t{};
+  tcgetattr(port, &t);
+  cfmakeraw(&t);
+  tcsetattr(port, TCSANOW, &t);
+  const auto readFor = [&](double seconds) {
+    std::string got;
+    char buf[4096];
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      pollfd p{port, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+        const ssize_t n = read(port, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    return got;
+  };
+  std::string got = readFor(0.1);
+  ASSERT_GT(got.size(), 0u);
+  ASSERT_LT(got.size(), bytes.size() / 2);
+  ASSERT_EQ(write(port, "\x13", 1), 1);
+  got += readFor(0.1);  // what was on its way
+  const std::size_t atXoff = got.size();
+  EXPECT_EQ(readFor(0.5), "") << "bytes came while stopped";
+  ASSERT_EQ(write(port, "\x11", 1), 1);
+  got += readFor(1.5);
+  EXPECT_EQ(got, bytes);
+  EXPECT_LT(atXoff, bytes.size());
+  close(port);
+  EXPECT_EQ(device.Wait(3), 0);
+}
+
 struct PauseCase {
   std::vector<std::pair<std::size_t, int>> pauses;  // offset, ms
   friend std::ostream& operator<<(std::ostream& os, const PauseCase& c) {
@@ -473,7 +558,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"port_zero", {"--port", "0", "PLOT"}},
                       UsageCase{"bad_escape", {"--trailer", "\\q", "PLOT"}},
                       UsageCase{"short_hex", {"--trailer", "\\x4", "PLOT"}},
-                      UsageCase{"unknown_option", {"--parity", "even", "PLOT"}}),
+                      UsageCase{"unknown_option", {"--colour", "red", "PLOT"}},
+                      UsageCase{"six_data_bits", {"--data-bits", "6", "PLOT"}},
+                      UsageCase{"mark_parity", {"--parity", "mark", "PLOT"}},
+                      UsageCase{"three_stop_bits", {"--stop-bits", "3", "PLOT"}},
+                      UsageCase{"rts_cts_on_a_pty", {"--flow", "rtscts", "PLOT"}},
+                      UsageCase{"dtr_dsr_on_a_pty", {"--flow", "dtrdsr", "PLOT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -300,7 +300,11 @@ TEST_F(CaptureTest, PortThatCannotOpenLeavesAnEmptyFileAndShowsTheError) {
   device_.FailOpen(ERROR_ACCESS_DENIED);
   Form1->Button2->Click();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], Utf8("ポートをオープンできませんでした"));
+  // The component's message, then a line on the device (its own tests
+  // check the reasons).
+  const std::string firstLine = Utf8("ポートをオープンできませんでした");
+  EXPECT_EQ(errors_[0].substr(0, firstLine.size() + 1), firstLine + "\n") << errors_[0];
+  EXPECT_EQ(errors_[0].substr(firstLine.size() + 1, 7), "COM1 (/") << errors_[0];
   EXPECT_EQ(OnlyCaptureFile(), "");
   EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotix_version.h"
 #include "tests/viewer/hpgl_renderer_test_support.h"
 
 namespace {
@@ -47,19 +48,22 @@ PngSize SizeOfPng(const std::string& bytes) {
 class RenderTool : public ::testing::Test {
  protected:
   // Runs the tool with these arguments; returns its exit status and keeps
-  // what it wrote to standard error.
+  // what it wrote to standard output and standard error.
   int Run(const std::vector<std::string>& arguments) {
     std::string command = Quote(Tool);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
+    const std::filesystem::path output = Folder.Path / "stdout.txt";
     const std::filesystem::path errors = Folder.Path / "stderr.txt";
-    command += " 2>" + Quote(errors.string());
+    command += " >" + Quote(output.string()) + " 2>" + Quote(errors.string());
     const int status = std::system(command.c_str());
+    Output = ReadAll(output);
     Errors = ReadAll(errors);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string In(const std::string& name) const { return (Folder.Path / name).string(); }
 
   PlotFolder Folder;
+  std::string Output;
   std::string Errors;
 };
 
@@ -134,6 +138,37 @@ TEST_F(RenderTool, UsageErrorsExitWith2) {
   for (const auto& [arguments, message] : usages) {
     EXPECT_EQ(2, Run(arguments)) << arguments.size() << " arguments";
     EXPECT_NE(std::string::npos, Errors.find(message)) << Errors;
+  }
+}
+
+TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string OnOutput;  // empty: nothing on standard output
+    std::string OnErrors;  // empty: nothing on standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "usage: plotix-render", ""},
+      {{"-h"}, 0, "--out-dir DIR", ""},
+      {{"--version"}, 0, std::string("plotix-render ") + PlotixVersion + "\n", ""},
+      {{"--version", "--bogus"}, 0, PlotixVersion, ""},
+      {{"--bogus", "--help"}, 2, "", "unknown option --bogus"},
+      {{"--no-such-option", In("a.HPG"), In("b.png")}, 2, "", "unknown option --no-such-option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.front());
+    EXPECT_EQ(c.Status, Run(c.Arguments));
+    if (c.OnOutput.empty()) {
+      EXPECT_EQ("", Output);
+    } else {
+      EXPECT_NE(std::string::npos, Output.find(c.OnOutput)) << Output;
+    }
+    if (c.OnErrors.empty()) {
+      EXPECT_EQ("", Errors);
+    } else {
+      EXPECT_NE(std::string::npos, Errors.find(c.OnErrors)) << Errors;
+    }
   }
 }
 

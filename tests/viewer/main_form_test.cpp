@@ -189,7 +189,7 @@ TEST_F(MainFormTest, DisplayDrawsTheChosenFileShowsItAndCopiesIt) {
   Display(file);
 
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(Form1->OpenDialog1->Filter, Sjis("HPGLファイル|*.HPG"));
+  EXPECT_EQ(Form1->OpenDialog1->Filter, Sjis("HPGLファイル|*.HPG") + "|HP-GL|*.hpg;*.hpgl;*.plt|すべてのファイル|*.*");
   EXPECT_EQ(Form1->OpenDialog1->InitialDir, "c:\\PLOTIX");
   EXPECT_EQ(PlotFileName, file.string());
   EXPECT_EQ(Form1->Label1->Caption(), file.string());

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""plotix-disp FILE on a virtual display: the window opens with FILE displayed,
+as "データ表示" would show it (the window shows the top-left 369 x 369 of
+what plotix-render draws, the clipboard holds all of it).
+
+Exit status 0 passed, 1 failed, 77 skipped (something needed is missing).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import capture_e2e as e2e  # noqa: E402
+from capture_e2e import Failure, images  # noqa: E402
+
+
+def run(args, work):
+    session = e2e.Session(work)
+    session.env.update({"PLOTIX_PREFIX": os.path.join(work, "prefix"), "QT_QPA_PLATFORM": "xcb"})
+    try:
+        e2e.start_xvfb(session)
+        rendered_png = os.path.join(work, "render.png")
+        render = subprocess.run([args.render, args.sample, rendered_png], capture_output=True, timeout=60,
+                                env=dict(session.env, QT_QPA_PLATFORM="offscreen"))
+        if render.returncode != 0:
+            raise Failure(f"plotix-render failed: {render.stderr.decode(errors='replace')}")
+        rendered = images.read_png(rendered_png)
+
+        # A relative name, as a user types it in the folder of the file.
+        disp_proc = session.start("disp", [args.disp, os.path.basename(args.sample)],
+                                  cwd=os.path.dirname(os.path.abspath(args.sample)))
+        window = e2e.find_window(session, disp_proc)
+        expected_view = images.crop(rendered, 0, 0, e2e.IMAGE1[2], e2e.IMAGE1[3])
+        shown = {}
+
+        def view_matches():
+            shown["problem"] = images.differences(images.crop(e2e.screenshot(session, window), *e2e.IMAGE1),
+                                                  expected_view)
+            return shown["problem"] is None
+        try:
+            e2e.wait_until("the window to show the file", view_matches, 15, step=0.3)
+        except Failure as failure:
+            raise Failure(f"{failure}: {shown.get('problem')}") from None
+        e2e.log("the window opened with the file displayed")
+        problem = images.differences(e2e.clipboard_png(session), rendered)
+        if problem:
+            raise Failure(f"clipboard picture against plotix-render: {problem}")
+        e2e.log("clipboard: equal to what plotix-render draws")
+    except Failure as failure:
+        raise Failure(f"{failure}\n--- plotix-disp log:\n{session.log_of('disp')}") from None
+    finally:
+        session.stop_all()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--disp", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--sample", required=True)
+    args = parser.parse_args()
+    missing = [p for p in (args.disp, args.render, args.sample) if not p or not os.path.exists(p)]
+    missing += [t for t in ("Xvfb", "xdotool", "xclip", "xwd") if shutil.which(t) is None]
+    if missing:
+        print(f"SKIPPED: not available: {', '.join(missing)}")
+        return e2e.SKIP
+    work = tempfile.mkdtemp(prefix="plotix-file-e2e-")
+    try:
+        run(args, work)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("PASSED")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,240 @@
+// The line settings: their file in the prefix (round trip, missing, damaged,
+// a save that fails half-way), the values' checks and the derived waits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "viewer/line_settings.h"
+#include "viewer/settings_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class LineSettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "plotix-settings-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    setenv("PLOTIX_PREFIX", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("PLOTIX_PREFIX");
+    fs::remove_all(folder_);
+  }
+  fs::path File() const { return folder_ / "plotix-disp.ini"; }
+  fs::path folder_;
+};
+
+TLineSettings Unusual() {
+  TLineSettings s;
+  s.Port = "/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0";
+  s.BitRate = 9600;
+  s.CharSize = 7;
+  s.Parity = cpbEven;
+  s.StopBits = csb1p5;
+  s.FlowCtrl = cfcRtsCts;
+  s.FirstByteWaitMs = 60000;
+  s.SilenceMs = 1500;
+  return s;
+}
+
+TEST_F(LineSettingsFile, LivesInThePrefix) { EXPECT_EQ(LineSettingsPath(), File().string()); }
+
+TEST_F(LineSettingsFile, MissingFileGivesTodaysValuesWithoutAReport) {
+  const TLineSettingsLoad load = LoadLineSettings();
+  EXPECT_EQ(load.Problem, "");
+  EXPECT_EQ(load.Settings.Port, "COM1");
+  EXPECT_EQ(load.Settings.BitRate, 38400);
+  EXPECT_EQ(load.Settings.CharSize, 8);
+  EXPECT_EQ(load.Settings.Parity, cpbNone);
+  EXPECT_EQ(load.Settings.StopBits, csb1);
+  EXPECT_EQ(load.Settings.FlowCtrl, cfcNone);
+  EXPECT_EQ(load.Settings.FirstByteWaitMs, 33000);
+  EXPECT_EQ(load.Settings.SilenceMs, 3000);
+  EXPECT_EQ(ReadsForFirstByte(load.Settings), 11);
+  EXPECT_FALSE(fs::exists(File()));  // reading makes no file
+}
+
+TEST_F(LineSettingsFile, RoundTripKeepsEveryValue) {
+  for (const TLineSettings& settings : {TLineSettings(), Unusual()}) {
+    SaveLineSettings(settings);
+    const TLineSettingsLoad load = LoadLineSettings();
+    EXPECT_EQ(load.Problem, "");
+    EXPECT_EQ(load.Settings, settings) << ReadBytes(File());
+  }
+  // Each of the six flow controls, three parities and stop bits by name.
+  for (int flow = cfcRtsCts; flow <= cfcNone; ++flow) {
+    TLineSettings settings;
+    settings.FlowCtrl = static_cast<TCommFlowCtrls>(flow);
+    settings.Parity = static_cast<TCommParityBits>(flow % 3);
+    settings.StopBits = static_cast<TCommStopBits>(flow % 3);
+    SaveLineSettings(settings);
+    EXPECT_EQ(LoadLineSettings().Settings, settings) << ReadBytes(File());
+  }
+}
+
+TEST_F(LineSettingsFile, SavedFileIsPlainIniWithNothingLeftBeside) {
+  SaveLineSettings(Unusual());
+  const std::string text = ReadBytes(File());
+  EXPECT_NE(text.find("[Line]\nPort=/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0\nBitRate=9600\n"
+                      "DataBits=7\nParity=Even\nStopBits=1.5\nFlowControl=RtsCts\nFirstByteWait=60000\n"
+                      "Silence=1500\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(LineSettingsFile, HandWrittenFileReadsWithCaseBlanksCommentsAndOtherSections) {
+  WriteBytes(File(),
+             "; mine\r\n[Other]\r\nPort=COM9\r\n\r\n[LINE]\r\n  port = com3 \r\nbitrate=1200\r\n"
+             "PARITY=odd\r\nflowcontrol=xonxoff\r\nFutureKey=1\r\n");
+  const TLineSettingsLoad load = LoadLineSettings();
+  EXPECT_EQ(load.Problem, "");
+  TLineSettings expected;
+  expected.Port = "COM3";
+  expected.BitRate = 1200;
+  expected.Parity = cpbOdd;
+  expected.FlowCtrl = cfcXonXoff;
+  EXPECT_EQ(load.Settings, expected);
+}
+
+struct DamageCase {
+  const char* name;
+  std::string text;
+  std::string where;  // what the report must contain besides the file's name
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFile : public LineSettingsFile, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFile, IsReportedWithNameAndFaultAndTheDefaultsAreUsed) {
+  WriteBytes(File(), GetParam().text);
+  const TLineSettingsLoad load = LoadLineSettings();
+  EXPECT_EQ(load.Settings, TLineSettings());  // none of the good lines before the fault
+  EXPECT_NE(load.Problem.find(File().string()), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Problem.find(GetParam().where), std::string::npos) << load.Problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFile,
+    ::testing::Values(
+        DamageCase{"BitRateNotANumber", "[Line]\nPort=COM2\nBitRate=fast\n", "3 行目: 通信速度は 1 から 4000000 までの整数です: \"fast\""},
+        DamageCase{"BitRateZero", "[Line]\nBitRate=0\n", "2 行目: 通信速度"},
+        DamageCase{"BitRateTooHigh", "[Line]\nBitRate=4000001\n", "2 行目: 通信速度"},
+        DamageCase{"SixDataBits", "[Line]\nDataBits=6\n", "2 行目: データビットは 7 か 8 です: \"6\""},
+        DamageCase{"UnknownParity", "[Line]\nParity=Mark\n", "2 行目: パリティ"},
+        DamageCase{"UnknownStopBits", "[Line]\nStopBits=3\n", "2 行目: ストップビット"},
+        DamageCase{"UnknownFlowControl", "[Line]\nFlowControl=Maybe\n", "2 行目: フロー制御"},
+        DamageCase{"PortNeitherComNorPath", "[Line]\nPort=ttyUSB0\n", "2 行目: ポートは"},
+        DamageCase{"PortComZero", "[Line]\nPort=COM0\n", "2 行目: ポートは"},
+        DamageCase{"PortCom257", "[Line]\nPort=COM257\n", "2 行目: ポートは"},
+        DamageCase{"WaitTooShort", "[Line]\nSilence=99\n", "2 行目: 待ち時間"},
+        DamageCase{"WaitNegative", "[Line]\nFirstByteWait=-1\n", "2 行目: 待ち時間"},
+        DamageCase{"KeyTwice", "[Line]\nBitRate=9600\nbitrate=1200\n", "3 行目: bitrate が二度あります"},
+        DamageCase{"LineWithoutEquals", "[Line]\nBitRate 9600\n", "2 行目: \"キー=値\" の形ではありません"},
+        DamageCase{"BinaryGarbage", std::string("\x00\x01\xff\xfe garbage", 13), "1 行目:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineSettingsFile, UnreadableFileIsReportedAndTheDefaultsAreUsed) {
+  fs::create_directory(File());  // a folder where the file should be
+  const TLineSettingsLoad load = LoadLineSettings();
+  EXPECT_EQ(load.Settings, TLineSettings());
+  EXPECT_NE(load.Problem.find(File().string()), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Problem.find("Is a directory"), std::string::npos) << load.Problem;
+}
+
+// A save that the disk cuts short (a file size limit plays the full disk, in
+// a child process so that nothing else meets the limit) leaves the old file
+// whole and no temporary file behind, and says so.
+TEST_F(LineSettingsFile, InterruptedSaveLeavesTheOldFileWhole) {
+  SaveLineSettings(Unusual());
+  const std::string before = ReadBytes(File());
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      SaveLineSettings(TLineSettings());
+    } catch (const EInOutError& error) {
+      const bool named = error.Message.find(File().string()) != std::string::npos &&
+                         error.Message.find("File too large") != std::string::npos;
+      _exit(named ? 0 : 2);
+    }
+    _exit(1);  // the save claimed success
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not fail; 2: its message names no file or reason";
+  EXPECT_EQ(ReadBytes(File()), before);
+  EXPECT_EQ(LoadLineSettings().Settings, Unusual());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(LineSettingsFile, SaveIntoAMissingFolderRaisesWithTheName) {
+  const fs::path elsewhere = folder_ / "gone" / "plotix-disp.ini";
+  try {
+    SaveLineSettings(Unusual(), elsewhere.string());
+    FAIL() << "saved into a folder that does not exist";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message.find(elsewhere.string()), std::string::npos) << error.Message;
+  }
+}
+
+// ---- The values and the waits ----------------------------------------------
+
+TEST(LineSettingsValues, ComPortNumbers) {
+  const std::pair<const char*, int> cases[] = {
+      {"COM1", 1}, {"com12", 12}, {"COM256", 256}, {"COM257", 0}, {"COM0", 0}, {"COM01", 0},
+      {"COM", 0},  {"/dev/ttyUSB0", 0}, {"COM1x", 0}, {"LPT1", 0}};
+  for (const auto& [text, number] : cases) EXPECT_EQ(ComPortNumber(text), number) << text;
+}
+
+TEST(LineSettingsValues, FirstByteWaitInReadsOfTheSilence) {
+  struct Case {
+    int firstMs, silenceMs, reads;
+  };
+  const Case cases[] = {{33000, 3000, 11}, {33001, 3000, 12}, {32999, 3000, 11}, {3000, 3000, 1},
+                        {100, 3000, 1},    {60000, 1500, 40}, {3600000, 100, 36000}};
+  for (const Case& c : cases) {
+    TLineSettings s;
+    s.FirstByteWaitMs = c.firstMs;
+    s.SilenceMs = c.silenceMs;
+    EXPECT_EQ(ReadsForFirstByte(s), c.reads) << c.firstMs << "/" << c.silenceMs;
+  }
+}
+
+TEST(LineSettingsValues, OverridesReplaceOnlyWhatTheyGive) {
+  TLineOverrides overrides;
+  overrides.Port = "/dev/ttyUSB0";
+  overrides.BitRate = 9600;
+  TLineSettings settings = Unusual();
+  overrides.ApplyTo(settings);
+  TLineSettings expected = Unusual();
+  expected.Port = "/dev/ttyUSB0";
+  expected.BitRate = 9600;
+  EXPECT_EQ(settings, expected);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "viewer/line_settings_form.h"
+
+#include <string>
+
+#include "platform/vcl/dialogs.h"
+#include "platform/win32/serial_devices.h"
+#include "viewer/settings_texts.h"
+#include "viewer/texts.h"
+
+TLineSettingsForm* LineSettingsForm = nullptr;
+
+namespace {
+
+// Labels on the left, the controls beside them, a row each; the buttons
+// at the bottom right, as in the window's other dialogs.
+constexpr int LabelLeft = 12;
+constexpr int ControlLeft = 216;
+constexpr int ControlWidth = 260;
+constexpr int FirstRowTop = 12;
+constexpr int RowStep = 30;
+constexpr int Rows = 8;
+constexpr int DialogWidth = ControlLeft + ControlWidth + 12;
+constexpr int ButtonTop = FirstRowTop + Rows * RowStep + 10;
+constexpr int DialogHeight = ButtonTop + 25 + 12;
+
+std::vector<AnsiString> Names(std::initializer_list<const char*> names) {
+  return std::vector<AnsiString>(names.begin(), names.end());
+}
+
+template <std::size_t N>
+std::vector<AnsiString> Names(const char* const (&names)[N]) {
+  return std::vector<AnsiString>(names, names + N);
+}
+
+}  // namespace
+
+TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
+  SetCaption(settings_texts::DialogCaption);
+  Font()->Name = texts::FontName;
+  Font()->SetHeight(-12);
+  FontChanged();
+  SetBounds(260, 120, DialogWidth + 8, DialogHeight + 27);
+
+  int row = 0;
+  const auto place = [&](const char* label, TControl* control) {
+    auto* caption = new TLabel(this);
+    caption->SetCaption(label);
+    caption->SetBounds(LabelLeft, FirstRowTop + row * RowStep + 4, ControlLeft - LabelLeft - 8, 17);
+    control->SetBounds(ControlLeft, FirstRowTop + row * RowStep, ControlWidth, 23);
+    control->SetTabOrder(row);
+    ++row;
+  };
+  const auto list = [&](const char* label, const std::vector<AnsiString>& items, TComboBoxStyle style) {
+    auto* box = new TComboBox(this);
+    box->SetStyle(style);
+    box->SetItems(items);
+    place(label, box);
+    return box;
+  };
+
+  std::vector<AnsiString> ports = {"COM1", "COM2", "COM3", "COM4"};
+  for (const std::string& port : serial_devices::ListPorts()) ports.push_back(port);
+  PortBox = list(settings_texts::PortLabel, ports, csDropDown);
+  std::vector<AnsiString> rates;
+  for (int rate : UsualBitRates) rates.push_back(std::to_string(rate));
+  BitRateBox = list(settings_texts::BitRateLabel, rates, csDropDown);
+  CharSizeBox = list(settings_texts::CharSizeLabel, Names({"7", "8"}), csDropDownList);
+  ParityBox = list(settings_texts::ParityLabel, Names(settings_texts::ParityChoices), csDropDownList);
+  StopBitsBox = list(settings_texts::StopBitsLabel, Names(settings_texts::StopBitsChoices), csDropDownList);
+  FlowCtrlBox = list(settings_texts::FlowCtrlLabel, Names(settings_texts::FlowCtrlChoices), csDropDownList);
+  FirstByteWaitEdit = new TEdit(this);
+  place(settings_texts::FirstByteWaitLabel, FirstByteWaitEdit);
+  SilenceEdit = new TEdit(this);
+  place(settings_texts::SilenceLabel, SilenceEdit);
+
+  OkButton = new TButton(this);
+  OkButton->SetCaption(settings_texts::OkCaption);
+  OkButton->SetBounds(DialogWidth - 12 - 75 - 8 - 75, ButtonTop, 75, 25);
+  OkButton->SetTabOrder(row++);
+  OkButton->OnClick = [this](TComponent* sender) { OkButtonClick(sender); };
+  CancelButton = new TButton(this);
+  CancelButton->SetCaption(settings_texts::CancelCaption);
+  CancelButton->SetBounds(DialogWidth - 12 - 75, ButtonTop, 75, 25);
+  CancelButton->SetTabOrder(row++);
+  CancelButton->ModalResult = mrCancel;
+}
+
+void TLineSettingsForm::Load(const TLineSettings& Settings) {
+  PortBox->SetText(Settings.Port);
+  BitRateBox->SetText(std::to_string(Settings.BitRate));
+  CharSizeBox->SetItemIndex(Settings.CharSize == 7 ? 0 : 1);
+  ParityBox->SetItemIndex(Settings.Parity);
+  StopBitsBox->SetItemIndex(Settings.StopBits);
+  FlowCtrlBox->SetItemIndex(Settings.FlowCtrl);
+  FirstByteWaitEdit->SetText(std::to_string(Settings.FirstByteWaitMs));
+  SilenceEdit->SetText(std::to_string(Settings.SilenceMs));
+}
+
+bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
+  TLineSettings read;
+  if (!ParsePort(PortBox->Text(), read.Port, Error) || !ParseBitRate(BitRateBox->Text(), read.BitRate, Error) ||
+      !ParseCharSize(CharSizeBox->Text(), read.CharSize, Error) ||
+      !ParseWaitMs(FirstByteWaitEdit->Text(), read.FirstByteWaitMs, Error) ||
+      !ParseWaitMs(SilenceEdit->Text(), read.SilenceMs, Error)) {
+    return false;
+  }
+  // The lists offer only valid entries; one is always chosen after Load.
+  read.Parity = static_cast<TCommParityBits>(std::max(ParityBox->ItemIndex(), 0));
+  read.StopBits = static_cast<TCommStopBits>(std::max(StopBitsBox->ItemIndex(), 0));
+  read.FlowCtrl = static_cast<TCommFlowCtrls>(std::max(FlowCtrlBox->ItemIndex(), 0));
+  Settings = read;
+  return true;
+}
+
+void TLineSettingsForm::OkButtonClick(TComponent*) {
+  TLineSettings settings;
+  AnsiString error;
+  if (!Read(settings, error)) {
+    ShowMessage(error);
+    return;
+  }
+  SetModalResult(mrOk);
+}
+
+bool EditLineSettings(TLineSettings& Settings) {
+  TLineSettingsForm form(nullptr);
+  form.Load(Settings);
+  LineSettingsForm = &form;
+  const int result = form.ShowModal();
+  LineSettingsForm = nullptr;
+  if (result != mrOk) return false;
+  AnsiString ignored;
+  return form.Read(Settings, ignored);
+}

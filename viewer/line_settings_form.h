@@ -1,0 +1,39 @@
+// The dialog "通信設定": the line settings as a form of its own, opened from
+// the main window's context menu. OK checks every value and keeps the dialog
+// open with a message when one is wrong; Cancel and closing change nothing.
+#pragma once
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/inputctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "viewer/line_settings.h"
+
+class TLineSettingsForm : public TForm {
+ public:
+  explicit TLineSettingsForm(TComponent* Owner);
+
+  TComboBox* PortBox = nullptr;       // typed COMn or path, or one of the ports present
+  TComboBox* BitRateBox = nullptr;    // the usual rates, or a typed one
+  TComboBox* CharSizeBox = nullptr;   // 7, 8
+  TComboBox* ParityBox = nullptr;     // in the component's order
+  TComboBox* StopBitsBox = nullptr;
+  TComboBox* FlowCtrlBox = nullptr;
+  TEdit* FirstByteWaitEdit = nullptr;
+  TEdit* SilenceEdit = nullptr;
+  TButton* OkButton = nullptr;
+  TButton* CancelButton = nullptr;
+
+  void Load(const TLineSettings& Settings);
+  // The values shown; false with the first fault in Error.
+  bool Read(TLineSettings& Settings, AnsiString& Error) const;
+
+ private:
+  void OkButtonClick(TComponent* Sender);
+};
+
+// The dialog while it is shown; nullptr otherwise.
+extern TLineSettingsForm* LineSettingsForm;
+
+// Shows the dialog modally with Settings; true when the user confirmed, with
+// Settings holding the new values.
+bool EditLineSettings(TLineSettings& Settings);
