@@ -470,7 +470,9 @@ TEST_F(LineSettingsWindowTest, CtrlLOpensTheDialogAndCancelKeepsTheFile) {
   const std::string before = ReadBytes(SettingsFile());
   bool seen = false;
   TLineSettings shown;
-  DialogInput input{"COM2", "115200"};
+  DialogInput input;
+  input.port = "COM2";
+  input.bitRate = "115200";
   input.ok = false;
   AnswerDialog(input, &seen, &shown);
   QWidget* window = WidgetOf(Form1);
