@@ -61,6 +61,9 @@ def main():
     parser.add_argument("--render", required=True)
     parser.add_argument("--sample", required=True)
     args = parser.parse_args()
+    # plotix-disp runs in the sample's folder.
+    args.disp, args.render, args.sample = (os.path.abspath(p) if p else p
+                                           for p in (args.disp, args.render, args.sample))
     missing = [p for p in (args.disp, args.render, args.sample) if not p or not os.path.exists(p)]
     missing += [t for t in ("Xvfb", "xdotool", "xclip", "xwd") if shutil.which(t) is None]
     if missing:

@@ -470,7 +470,9 @@ TEST_F(LineSettingsWindowTest, CtrlLOpensTheDialogAndCancelKeepsTheFile) {
   const std::string before = ReadBytes(SettingsFile());
   bool seen = false;
   TLineSettings shown;
-  DialogInput input{"COM2", "115200"};
+  DialogInput input;
+  input.port = "COM2";
+  input.bitRate = "115200";
   input.ok = false;
   AnswerDialog(input, &seen, &shown);
   QWidget* window = WidgetOf(Form1);
@@ -531,6 +533,22 @@ TEST_F(LineSettingsWindowTest, DialogLeavesTheWindowsButtonsWhereTheyWere) {
 }
 
 // ---- Files from the command line and by drag and drop ---------------------------
+
+TEST_F(LineSettingsWindowTest, DisplayDialogOffersHpgFirstThenHpglThenAllFiles) {
+  QStringList filters;
+  AnswerNextModal([&filters](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "expected the file dialog";
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  Form1->Button1->Click();
+  ASSERT_EQ(filters.size(), 3) << filters.join(" | ").toStdString();
+  EXPECT_TRUE(filters[0].endsWith(" (*.HPG)")) << filters[0].toStdString();
+  EXPECT_EQ(filters[1], "HP-GL (*.hpg *.hpgl *.plt)");
+  EXPECT_TRUE(filters[2].endsWith(" (*)")) << filters[2].toStdString();
+  EXPECT_EQ(PlotFileName, "");
+}
 
 const std::string kBlueRow100 = "SP2;PU;PA600,1000;PD;PA2400,1000;";
 
