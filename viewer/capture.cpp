@@ -25,7 +25,9 @@ constexpr int MarkerLast = 0x0D;
 // first byte, the end of the wait. Every byte goes to the file unchanged.
 void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file) {
   int current = comm.ReadByte();
-  for (int silentReads = 1; current < 0 && silentReads < SilentReadsBeforeGivingUp; ++silentReads) {
+  for (int silentReads = 1;
+       current < 0 && silentReads < SilentReadsBeforeGivingUp && !Application->EndRequested();
+       ++silentReads) {
     current = comm.ReadByte();
   }
   if (current < 0) return;  // the device never started; the file stays empty
@@ -38,6 +40,8 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file) {
     if (current == MarkerLast && previous == MarkerSecond && beforePrevious == MarkerFirst) return;
     beforePrevious = previous;
     previous = current;
+    // Ending on a signal: keep what has arrived, wait for nothing more.
+    if (Application->EndRequested() && comm.InQueCount() <= 0) return;
     current = comm.ReadByte();
     if (current < 0) return;  // silence: the plot is complete
   }
