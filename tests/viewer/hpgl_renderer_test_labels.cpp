@@ -113,9 +113,16 @@ TEST_F(Labels, ALongLabelIsReadToItsTerminator) {
   // What follows the label is drawn, in the next line of the column.
   EXPECT_EQ("T(30,300)'" + std::string(LabelByteLimit, 'A') + "' T(30,315)'next'",
             Draw("LB" + std::string(LabelByteLimit, 'A') + tail + "\rLBnext;"));
-  // The long label is still a command of its own: the limit counts it once.
+  // A long label that never ends raises at the end of the file, as a short one does.
   EXPECT_EQ(Outcome::InOutError,
             DrawAndCatch(Folder.Write("open.HPG", "LB" + tail), &Canvas, true));
+  // After a label longer than the bound, the pen stands at the end of what
+  // was drawn, far right of any canvas.
+  Canvas.PenPos = {0, 0};
+  EXPECT_EQ("T(30,300)'" + std::string(LabelByteLimit, 'A') + "' L(" +
+                std::to_string(30 + RecordingCanvas::ByteWidth * LabelByteLimit) +
+                ",300)-(500,300)",
+            Draw("LB" + std::string(LabelByteLimit, 'A') + tail + ";PD;PA3300,0;"));
   // Other commands pass over their unused text too; PA keeps all its pairs.
   EXPECT_EQ("M(1,300)",
             Draw("SP1" + tail + ";PU;PA" + std::string(3 * LabelByteLimit, '0') + "306,0;"));
