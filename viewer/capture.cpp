@@ -31,7 +31,9 @@ constexpr int MarkerLast = 0x0D;
 // the first byte (11 of 3000 ms: 33 s).
 void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReadsBeforeGivingUp) {
   int current = comm.ReadByte();
-  for (int silentReads = 1; current < 0 && silentReads < SilentReadsBeforeGivingUp; ++silentReads) {
+  for (int silentReads = 1;
+       current < 0 && silentReads < SilentReadsBeforeGivingUp && !Application->EndRequested();
+       ++silentReads) {
     current = comm.ReadByte();
   }
   if (current < 0) return;  // the device never started; the file stays empty
@@ -44,6 +46,8 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReads
     if (current == MarkerLast && previous == MarkerSecond && beforePrevious == MarkerFirst) return;
     beforePrevious = previous;
     previous = current;
+    // Ending on a signal: keep what has arrived, wait for nothing more.
+    if (Application->EndRequested() && comm.InQueCount() <= 0) return;
     current = comm.ReadByte();
     if (current < 0) return;  // silence: the plot is complete
   }

@@ -1,9 +1,11 @@
 #include "viewer/hpgl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "platform/vcl/runtime.h"
+#include "platform/vcl/sjis.h"
 
 std::int32_t PenCycle = 0;
 
@@ -15,6 +17,40 @@ constexpr std::uint8_t FirstMnemonicByte = 0x41;  // every byte below 'A' is fil
 constexpr std::uint8_t Semicolon = 0x3B;
 constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t EndOfText = 0x03;  // the label terminator until a DT says otherwise
+
+// Byte tables for SkipWhile: filler before a mnemonic, and the bytes of a
+// parameter text (everything up to ';' or CR).
+constexpr std::array<bool, 256> ByteTable(bool (*matches)(std::uint8_t)) {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = matches(static_cast<std::uint8_t>(b));
+  return table;
+}
+constexpr std::array<bool, 256> Filler =
+    ByteTable([](std::uint8_t b) { return b < FirstMnemonicByte; });
+constexpr std::array<bool, 256> TextBytes =
+    ByteTable([](std::uint8_t b) { return b != Semicolon && b != CarriageReturn; });
+
+// The first byte of a two-byte character in code page 932, and the range of
+// its second byte.
+bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// True when the text's last byte begins a two-byte character, reading the
+// pairs from its start.
+bool EndsInsideCharacter(const AnsiString& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (!IsLeadByte(b)) {
+      ++i;
+    } else if (i + 1 == text.size()) {
+      return true;
+    } else {
+      i += IsTrailByte(static_cast<std::uint8_t>(text[i + 1])) ? 2 : 1;
+    }
+  }
+  return false;
+}
 
 // The fixed settings of one output: the 500 x 500 screen bitmap, or the
 // printer page at 360 dots per inch.
@@ -80,13 +116,19 @@ void SelectPen(const AnsiString& text, TCanvas* canvas, RendererState& state) {
   }
 }
 
+// The label's bytes come from the instrument in code page 932; the canvas
+// takes Unicode text (UTF-8). Bytes that are no character of the code page
+// show as U+FFFD. This is the one place where they are decoded.
+AnsiString LabelForCanvas(const AnsiString& bytes) { return SjisToUtf8(bytes); }
+
 // LB: labels form a column of their own, one line per command; the first
-// terminator byte in the text shows as a blank.
+// terminator byte in the text shows as a blank. The text holds at most the
+// bytes that can show (LabelByteLimit, see the header).
 void WriteLabel(AnsiString text, TCanvas* canvas, const ModeSettings& mode,
                 RendererState& state) {
   const int terminatorAt = Pos(static_cast<char>(state.LabelTerminator), text);
   if (terminatorAt > 0) text[terminatorAt - 1] = ' ';
-  canvas->TextOut(mode.LabelX, state.LabelY, text);
+  canvas->TextOut(mode.LabelX, state.LabelY, LabelForCanvas(text));
   state.LabelY += mode.LabelStep;
 }
 
@@ -141,19 +183,28 @@ void DrawCommands(TByteFile& file, TCanvas* canvas, const ModeSettings& mode,
   std::uint8_t byte = 0;
   for (std::int32_t count = 0; !Eof(file) && count < MaxHpglCommands; ++count) {
     Read(file, byte);
-    while (!Eof(file) && byte < FirstMnemonicByte) Read(file, byte);
+    if (byte < FirstMnemonicByte) {
+      SkipWhile(file, Filler);
+      if (Eof(file)) return;
+      Read(file, byte);
+    }
     if (Eof(file)) return;
 
     const std::uint8_t first = byte;
     std::uint8_t second = 0;
     Read(file, second);
 
-    // A text longer than usual is kept whole: every pair of a long PA is
-    // drawn and a long label is written in full.
+    // A PA text is kept whole: every pair of a long PA is drawn. Every other
+    // command uses no more of its text than a label can show, so the rest
+    // is passed over up to the terminator, never split inside a character.
+    const bool whole = first == 'P' && second == 'A';
     text.clear();
     Read(file, byte);
     while (byte != Semicolon && byte != CarriageReturn) {
       text.push_back(static_cast<char>(byte));
+      if (!whole && text.size() >= LabelByteLimit && !EndsInsideCharacter(text)) {
+        SkipWhile(file, TextBytes);
+      }
       Read(file, byte);
     }
     CarryOut(first, second, text, canvas, mode, state);

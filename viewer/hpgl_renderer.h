@@ -5,9 +5,18 @@
 // renderer knows SP, PU, PD, LT, DT, LB and PA with this tool's own meanings
 // (pen numbers pick colours of our own, labels go into a column of their own,
 // PA coordinates are unsigned whole numbers) and passes over every other
-// command. It reads the file one byte at a time, draws each command as soon as
-// its terminator has been read, keeps nothing of the plot, and stops after
+// command. It reads the file byte by byte (filler and the unused rest of a
+// long text are passed over a buffer at a time), draws each command as soon
+// as its terminator has been read, keeps nothing of the plot, and stops after
 // 1800 commands.
+//
+// Labels: the text of an LB is the instrument's bytes in code page 932,
+// decoded to Unicode where it meets the canvas; bytes that are no character
+// of the code page show as U+FFFD. The first terminator byte (ETX, or the one
+// a DT chose) shows as a blank. Only the first LabelByteLimit bytes are drawn
+// (whole characters: a cut never splits a two-byte character); the rest
+// would fall beyond the right edge of any canvas. The pen then stands at the
+// end of what was drawn.
 //
 // Contract of DrawHpgl:
 // - ToScreen true draws for the 500 x 500 screen bitmap, false for the printer
@@ -37,6 +46,14 @@ extern const TColor PenCycleColors[PenCycleLength];
 
 // Commands after this many are not read.
 inline constexpr std::int32_t MaxHpglCommands = 1800;
+
+// The bytes of a label that are drawn. Each byte moves the text on by at
+// least the advance per byte of the narrowest character of code page 932 in
+// the label font (゜: 1 pixel on the screen, 7 dots on the printer page), so
+// this many bytes reach past the right edge of the screen bitmap and of a
+// printer page up to 70 inches wide. The tests measure that over every
+// character of the code page and compare pixels with the whole label drawn.
+inline constexpr std::size_t LabelByteLimit = 4096;
 
 void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen);
 

@@ -1,15 +1,18 @@
 // The application object: the Qt application, the main thread's message
-// waker, the message loop, message processing on request and the reporting
-// of exceptions.
+// waker, the message loop, message processing on request, the end on a
+// termination signal and the reporting of exceptions.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,6 +36,25 @@ void HandleThreadMessages() {
   }
 }
 
+// A logout (SIGHUP, SIGTERM) or Ctrl+C (SIGINT) ends the program the way
+// closing its window does, so that a capture closes its file and its port
+// (and the port's exclusive flag is cleared) instead of dying with them.
+// The handler only writes to an eventfd, which is safe in a signal handler;
+// the loop reads it and closes the main form.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kEndSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
+std::atomic<int> endSignalFd{-1};
+
+extern "C" void OnEndSignal(int) {
+  const int savedErrno = errno;
+  const int fd = endSignalFd.load(std::memory_order_relaxed);
+  if (fd >= 0) {
+    const std::uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
+  }
+  errno = savedErrno;
+}
+
 }  // namespace
 
 struct TApplication::Impl {
@@ -42,6 +64,11 @@ struct TApplication::Impl {
   // threads inside Qt, whose libraries ThreadSanitizer cannot see into.
   int wakeFd = -1;
   QPointer<QSocketNotifier> wakeNotifier;
+  // The termination signals, watched while Run's loop runs.
+  int endFd = -1;
+  QPointer<QSocketNotifier> endNotifier;
+  struct sigaction previousActions[kEndSignalCount] = {};
+  bool endRequested = false;
   int argc = 1;
   char name[16] = "plotix-disp";
   char* argv[2] = {name, nullptr};
@@ -91,14 +118,59 @@ void TApplication::FormDestroyed(TForm* form) {
   if (FMainForm == form) FMainForm = nullptr;
 }
 
+void TApplication::WatchEndSignals() {
+  FImpl->endRequested = false;
+  FImpl->endFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (FImpl->endFd < 0) return;  // the signals keep their default: the program ends at once
+  const int endFd = FImpl->endFd;
+  FImpl->endNotifier =
+      new QSocketNotifier(endFd, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(FImpl->endNotifier, &QSocketNotifier::activated, [this, endFd] {
+    std::uint64_t count = 0;
+    (void)!::read(endFd, &count, sizeof count);
+    FImpl->endRequested = true;
+    // As the user's close: the main form may put it off (a running capture
+    // ends first and then closes the form).
+    if (FMainForm != nullptr) {
+      FMainForm->Close();
+    } else {
+      Terminate();
+    }
+  });
+  endSignalFd.store(endFd, std::memory_order_relaxed);
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kEndSignalCount; ++i) {
+    sigaction(kEndSignals[i], &action, &FImpl->previousActions[i]);
+  }
+}
+
+void TApplication::UnwatchEndSignals() {
+  if (FImpl->endFd < 0) return;
+  for (int i = 0; i < kEndSignalCount; ++i) {
+    sigaction(kEndSignals[i], &FImpl->previousActions[i], nullptr);
+  }
+  endSignalFd.store(-1, std::memory_order_relaxed);
+  delete FImpl->endNotifier.data();
+  ::close(FImpl->endFd);
+  FImpl->endFd = -1;
+}
+
+bool TApplication::EndRequested() const { return FImpl->endRequested; }
+
 void TApplication::Run() {
-  if (FMainForm != nullptr && QCoreApplication::instance() != nullptr) {
+  const bool loop = FMainForm != nullptr && QCoreApplication::instance() != nullptr;
+  if (loop) {
+    WatchEndSignals();
     FMainForm->Show();
     HandleThreadMessages();  // whatever arrived before the loop ran
     QCoreApplication::exec();
   }
   // The forms go while Qt is still there.
   while (!Components().empty()) delete Components().back();
+  if (loop) UnwatchEndSignals();
   SetThreadMessageWaker(nullptr);  // no thread writes to the eventfd after this
   delete FImpl->wakeNotifier.data();
   if (FImpl->wakeFd >= 0) ::close(FImpl->wakeFd);

@@ -72,9 +72,11 @@ bool ClipSegment(QLineF& line, const QRectF& box) {
   return true;
 }
 
-// Control bytes have no glyph and would break the line; they show as blanks.
+// Canvas text is Unicode (UTF-8): a caller decodes text from elsewhere, such
+// as a plot's labels, before drawing it. Control characters have no glyph
+// and would break the line; they show as blanks.
 QString TextForDrawing(const AnsiString& text) {
-  QString result = vcl_qt::ToQString(text);
+  QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   for (QChar& c : result) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }

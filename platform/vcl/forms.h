@@ -45,7 +45,13 @@ class TApplication : public TComponent {
 
   // Shows the main form and runs the message loop until it is closed; then
   // destroys the forms that the application owns (their OnDestroy runs).
+  // While it runs, SIGTERM, SIGINT and SIGHUP close the main form as its
+  // window's close button does (OnCloseQuery may put that off), and set
+  // EndRequested.
   void Run();
+  // True once a termination signal asked the running application to end:
+  // long waits (a capture's) end early then.
+  bool EndRequested() const;
   // Ends Run's loop once control returns to it.
   void Terminate();
 
@@ -69,6 +75,8 @@ class TApplication : public TComponent {
   friend class TForm;
   void AddForm(TForm* form);
   void FormDestroyed(TForm* form);
+  void WatchEndSignals();
+  void UnwatchEndSignals();
   TForm* FMainForm = nullptr;
   struct Impl;
   std::unique_ptr<Impl> FImpl;

@@ -2,7 +2,8 @@
 //
 // Drawing behaves like the system the tool was designed for: aliased 1-pixel
 // lines, LineTo leaves out its end pixel, psDot for 1-pixel pens, TextOut over
-// an opaque background of the brush in the font colour. A font Size is in
+// an opaque background of the brush in the font colour. TextOut and
+// TextWidth take UTF-8 text. A font Size is in
 // points at the canvas's resolution (96 per inch for bitmaps, the printer's
 // for the printer).
 //

@@ -94,12 +94,11 @@ void Open(TByteFile& file, int flags, int mode) {
 }
 
 // Refills the read-ahead buffer of a read-only file; false at the end.
-bool Refill(TByteFile& file) {
-  constexpr std::size_t kChunk = 4096;
-  file.Buffer.resize(kChunk);
+bool Refill(TByteFile& file, std::size_t chunk = 4096) {
+  file.Buffer.resize(chunk);
   ssize_t n;
   do {
-    n = ::read(file.Descriptor, file.Buffer.data(), kChunk);
+    n = ::read(file.Descriptor, file.Buffer.data(), chunk);
   } while (n < 0 && errno == EINTR);
   file.Buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   file.BufferPos = 0;
@@ -146,6 +145,36 @@ void Read(TByteFile& file, std::uint8_t& value) {
   } while (n < 0 && errno == EINTR);
   if (n == 0) Fail(file, kReadBeyondEnd);
   if (n < 0) Fail(file, CodeOfErrno(errno));
+}
+
+std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches) {
+  RequireOpen(file);
+  std::int64_t passed = 0;
+  if (file.Mode == fmOpenRead) {
+    // A long run is read in larger blocks: fewer system calls per megabyte.
+    constexpr std::size_t kSkipChunk = 65536;
+    while (file.BufferPos < file.Buffer.size() || Refill(file, kSkipChunk)) {
+      const std::uint8_t* const begin = file.Buffer.data() + file.BufferPos;
+      const std::uint8_t* const end = file.Buffer.data() + file.Buffer.size();
+      const std::uint8_t* at = begin;
+      while (at != end && matches[*at]) ++at;
+      passed += at - begin;
+      file.BufferPos += static_cast<std::size_t>(at - begin);
+      if (at != end) break;
+    }
+    return passed;
+  }
+  // Unbuffered files: a byte at a time, the first one not matched put back.
+  while (!Eof(file)) {
+    std::uint8_t value = 0;
+    Read(file, value);
+    if (!matches[value]) {
+      if (lseek(file.Descriptor, -1, SEEK_CUR) < 0) Fail(file, CodeOfErrno(errno));
+      break;
+    }
+    ++passed;
+  }
+  return passed;
 }
 
 void Write(TByteFile& file, std::uint8_t value) {

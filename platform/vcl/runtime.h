@@ -9,6 +9,7 @@
 // (platform/win32/prefix.h) when the file is opened.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,11 @@ void Rewrite(TByteFile& file);
 bool Eof(TByteFile& file);
 // Reads one byte; at the end of the file raises "Read beyond end of file".
 void Read(TByteFile& file, std::uint8_t& value);
+// Passes over the bytes that `matches` marks (indexed by byte value) and stops
+// before the first byte it does not mark, or at the end of the file; returns
+// how many bytes it passed. A file opened with fmOpenRead is scanned a buffer
+// at a time, so a long run costs a scan rather than a call per byte.
+std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches);
 void Write(TByteFile& file, std::uint8_t value);
 void CloseFile(TByteFile& file);
 

@@ -323,9 +323,14 @@ std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error)
   // makes the device refuse further opens by anyone but root.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(ERROR_ACCESS_DENIED, fd);
   ::ioctl(fd, TIOCEXCL);
-  if (int rawError = tty_settings::MakeRaw(fd)) return fail(Win32Error(rawError), fd);
+  // The flag outlives the descriptor: clear it on the way out, as Shutdown does.
+  auto failExclusive = [&](DWORD code) {
+    ::ioctl(fd, TIOCNXCL);
+    return fail(code, fd);
+  };
+  if (int rawError = tty_settings::MakeRaw(fd)) return failExclusive(Win32Error(rawError));
   const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) return fail(Win32Error(errno), fd);
+  if (wakeFd < 0) return failExclusive(Win32Error(errno));
   return std::make_unique<TtyDevice>(real, fd, wakeFd);
 }
 

@@ -240,12 +240,12 @@ TEST_F(CanvasTest, FontSizeIsInPointsAt96PerInch) {
   EXPECT_NEAR(Canvas()->TextWidth("HHHH"), 2 * narrow, 4);
 }
 
-TEST_F(CanvasTest, JapaneseTextIsDrawnFromShiftJis) {
+TEST_F(CanvasTest, JapaneseTextIsDrawnFromUtf8) {
   FBitmap.SetWidth(100);
   Canvas()->Font()->Name = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
   Canvas()->Font()->Size = 10;
   Canvas()->Font()->Color = clBlack;
-  const AnsiString text = "\x83\x66\x81\x5B\x83\x5E";  // データ
+  const AnsiString text = "データ";  // canvas text is UTF-8
   const int width = Canvas()->TextWidth(text);
   EXPECT_GE(width, 3 * 8);
   Canvas()->TextOut(0, 0, text);

@@ -3,6 +3,8 @@
 // the outer size of a form, and the application's loop.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -353,6 +355,56 @@ TEST(Application, RunShowsTheMainFormUntilItClosesThenDestroysIt) {
   EXPECT_EQ(Application->MainForm(), nullptr);
   EXPECT_TRUE(Application->Components().empty());
   Application->Initialize();  // for the tests after this one
+}
+
+// A termination signal closes the main form through its close query, as the
+// window's close button does: a form that puts the close off (as a running
+// capture does) closes itself later, and the loop ends then. Outside Run the
+// signals have their previous handling again.
+struct EndSignalCase {
+  const char* Name;
+  int Signal;
+  bool PutOff;
+};
+
+TEST(Application, TerminationSignalsCloseTheMainFormAsItsCloseButtonDoes) {
+  const EndSignalCase cases[] = {
+      {"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false}, {"SIGHUP", SIGHUP, false},
+      {"SIGTERM put off", SIGTERM, true}, {"SIGHUP put off", SIGHUP, true},
+  };
+  for (const EndSignalCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoopForm* form = nullptr;
+    Application->CreateForm(form);
+    int queries = 0;
+    bool endRequestedAtQuery = false;
+    bool closedLater = false;
+    form->OnCloseQuery = [&](TComponent*, bool& canClose) {
+      ++queries;
+      endRequestedAtQuery = Application->EndRequested();
+      canClose = !c.PutOff || closedLater;
+      if (!canClose) {
+        // The form's own work ends a moment later and closes it then.
+        QTimer::singleShot(30, [&] {
+          closedLater = true;
+          form->Close();
+        });
+      }
+    };
+    QTimer::singleShot(20, [&] { ::raise(c.Signal); });
+    // The loop would otherwise never end: a signal that is not handled ends
+    // the test program instead.
+    QTimer::singleShot(5000, [&] { Application->Terminate(); });
+    Application->Run();
+    EXPECT_EQ(c.PutOff ? 2 : 1, queries);
+    EXPECT_TRUE(endRequestedAtQuery);
+    EXPECT_EQ(c.PutOff, closedLater);
+    EXPECT_TRUE(Application->Components().empty());
+    struct sigaction now {};
+    sigaction(c.Signal, nullptr, &now);
+    EXPECT_EQ(SIG_DFL, now.sa_handler);
+    Application->Initialize();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -228,6 +229,53 @@ TEST(TypedFile, ReadsEveryByteOfAFileLongerThanItsBuffer) {
     }
     CloseFile(file);
     EXPECT_EQ(read, content);
+  }
+}
+
+// SkipWhile stops before the first byte it does not match, across the
+// read-ahead buffer's refills, and at the end of the file.
+struct SkipCase {
+  const char* Name;
+  std::string Content;
+  std::size_t ReadFirst;  // bytes read before the skip
+  std::int64_t Passed;
+  int Next;  // the byte read after the skip; -1: the end of the file
+};
+
+TEST(TypedFile, SkipWhilePassesMatchingBytesAndStopsBeforeTheFirstOther) {
+  std::array<bool, 256> filler{};
+  for (int b = 0; b < 0x41; ++b) filler[b] = true;
+  const std::string far(200000, '\0');
+  const std::vector<SkipCase> cases = {
+      {"nothing to pass", "AB", 0, 0, 'A'},
+      {"a few", std::string("\0\r\n ", 4) + "PA", 0, 4, 'P'},
+      {"after a read", std::string("X\0\0Y", 4), 1, 2, 'Y'},
+      {"beyond several buffers", far + "SP", 0, 200000, 'S'},
+      {"from inside the first buffer past its end", "ZZ" + far + "Q", 2, 200000, 'Q'},
+      {"to the end", "A" + far, 1, 200000, -1},
+      {"an empty file", "", 0, 0, -1},
+      {"high bytes are not filler", "\x80", 0, 0, 0x80},
+  };
+  TempFolder folder;
+  for (const SkipCase& c : cases) {
+    WriteBytes(folder / "skip", c.Content);
+    for (int mode : kReadModes) {
+      SCOPED_TRACE(std::string(c.Name) + " mode " + std::to_string(mode));
+      TByteFile file;
+      AssignFile(file, folder / "skip");
+      Reset(file, mode);
+      std::uint8_t b = 0;
+      for (std::size_t i = 0; i < c.ReadFirst; ++i) Read(file, b);
+      EXPECT_EQ(c.Passed, SkipWhile(file, filler));
+      if (c.Next < 0) {
+        EXPECT_TRUE(Eof(file));
+      } else {
+        ASSERT_FALSE(Eof(file));
+        Read(file, b);
+        EXPECT_EQ(c.Next, b);
+      }
+      CloseFile(file);
+    }
   }
 }
 

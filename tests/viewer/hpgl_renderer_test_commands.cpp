@@ -144,7 +144,7 @@ TEST_F(Commands, LabelsFormAColumnWithTheirTerminatorBlanked) {
       {"DT;LBA\x03" "B;", true, "T(30,300)'A B'"},
       {"DT*;DT;LBA*B;", true, "T(30,300)'A B'"},
       {"LBA\x03\x03;", true, "T(30,300)'A \x03'"},
-      {"LB\x82\xa0\x03;", true, "T(30,300)'\x82\xa0 '"},
+      {"LB\x82\xa0\x03;", true, "T(30,300)'あ '"},  // decoded from code page 932
       {"LBAB;CD;LBE;", true, "T(30,300)'AB' T(30,315)'E'"},
       {"LB line\nfeed\r", true, "T(30,300)' line\nfeed'"},
       {"LBABC;PD;PA3300,0;", true, "T(30,300)'ABC' L(51,300)-(500,300)"},
