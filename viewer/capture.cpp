@@ -26,7 +26,11 @@ int ReadOne(TCommX& comm) {
   std::uint8_t value = 0;
   const int count = comm.Read(&value, 1);
   if (count == 1) return value;
-  return count == 0 ? Silence : PortFailed;
+  if (count == 0) return Silence;
+  // A port that the tool itself closed meanwhile (it is shutting down) ends
+  // the capture like silence; a port still open whose read failed has lost
+  // its device.
+  return comm.Handle() == INVALID_HANDLE_VALUE ? Silence : PortFailed;
 }
 
 // How a capture ended and what it stored.

@@ -498,6 +498,16 @@ TEST_F(CaptureTest, MarkerAndSilenceEndWithoutAMessage) {
   EXPECT_EQ(prefix_.CaptureFiles().size(), 2u);
 }
 
+// A port that the tool closes itself (as it does when it is ended) is no
+// device gone: the capture keeps its bytes and ends without a message.
+TEST_F(CaptureTest, PortClosedByTheToolEndsWithoutAMessage) {
+  actions_ = {[] { Form1->CommX1->Close(); }};
+  Capture({Send("PA1;"), Drain(), RunActions(1)});
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;");
+  EXPECT_FALSE(device_.IsOpen());
+}
+
 // ---- A prefix under a folder of any name -----------------------------------------
 
 class FolderNameCaptureTest : public CaptureTest, public ::testing::WithParamInterface<const char*> {};

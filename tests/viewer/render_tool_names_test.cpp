@@ -95,6 +95,11 @@ TEST_P(FolderNames, OneFileAndAnOutputFolder) {
   EXPECT_EQ(0, Run(top_, {"--out-dir", (folder / "out").string(), plot.string()})) << errors_;
   EXPECT_EQ(ReadAll(folder / "out" / (std::string(GetParam()) + ".png")), reference);
 
+  // As the print command prints it, into a PDF file.
+  const fs::path pdf = folder / "one.pdf";
+  EXPECT_EQ(0, Run(top_, {"--printer", plot.string(), pdf.string()})) << errors_;
+  EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+
   // A missing file is reported with its name as it was given.
   const fs::path missing = folder / "missing.HPG";
   EXPECT_EQ(1, Run(top_, {missing.string(), png.string()}));
