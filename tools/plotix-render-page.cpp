@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/vcl/printers.h"
-#include "platform/vcl/sjis.h"
 
 extern char** environ;
 
@@ -45,10 +44,10 @@ bool RenderPageToPdf(const std::string& pdfPath, const PageDrawing& draw) {
   std::error_code ignored;
   std::filesystem::remove(pdfPath, ignored);  // a stale file must not pass for a new one
   try {
-    printer->SetPdfFileName(Utf8ToSjis(pdfPath));
+    printer->SetPdfFileName(pdfPath);
     printer->BeginDoc();
   } catch (const Exception& error) {
-    std::cerr << "plotix-render: " << pdfPath << ": " << SjisToUtf8(error.Message) << "\n";
+    std::cerr << "plotix-render: " << pdfPath << ": " << error.Message << "\n";
     printer->SetPdfFileName("");
     return false;
   }

@@ -25,7 +25,6 @@
 #include "plotix_version.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
-#include "platform/vcl/sjis.h"
 #include "tools/plotix-render-page.h"
 #include "viewer/hpgl_renderer.h"
 
@@ -69,8 +68,8 @@ struct Options {
 };
 
 struct Job {
-  std::string Input;   // as given, UTF-8
-  std::string Output;  // as given or made, UTF-8
+  std::string Input;   // as given
+  std::string Output;  // as given or made
 };
 
 bool EndsWithPng(const std::string& path) {
@@ -82,16 +81,16 @@ bool EndsWithPng(const std::string& path) {
 // Draws one file and writes its picture. Reports both a drawing error and a
 // failed write; true when neither happened.
 bool Render(const Job& job, bool forPrinter) {
-  // The system's strings, file names among them, are Shift-JIS.
-  const AnsiString input = Utf8ToSjis(job.Input);
-  const AnsiString output = Utf8ToSjis(job.Output);
+  // The system's strings are UTF-8 and file names pass as the bytes they are.
+  const AnsiString& input = job.Input;
+  const AnsiString& output = job.Output;
   bool drawn = true;
   auto draw = [&](TCanvas* canvas, bool toScreen) {
     PenCycle = 0;  // as right after start-up, or as the print command sets it
     try {
       DrawHpgl(input, canvas, toScreen);
     } catch (const Exception& error) {
-      std::cerr << "plotix-render: " << job.Input << ": " << SjisToUtf8(error.Message) << "\n";
+      std::cerr << "plotix-render: " << job.Input << ": " << error.Message << "\n";
       drawn = false;
     }
   };

@@ -2,14 +2,11 @@
 // unless the line settings say otherwise) into a new file.
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/vcl/dates.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/runtime.h"
-#include "platform/win32/prefix.h"
 #include "viewer/main_form.h"
 #include "viewer/open_failure.h"
 #include "viewer/texts.h"
@@ -25,48 +22,82 @@ constexpr int MarkerFirst = 0x53;
 constexpr int MarkerSecond = 0x50;
 constexpr int MarkerLast = 0x0D;
 
-// Receives into the open file until the end marker, silence or, before the
-// first byte, the end of the wait. Every byte goes to the file unchanged.
-// SilentReadsBeforeGivingUp reads of the receive time-out make the wait for
-// the first byte (11 of 3000 ms: 33 s).
-void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReadsBeforeGivingUp) {
-  int current = comm.ReadByte();
+// What one read of a byte gave.
+constexpr int Silence = -1;     // the receive time-out passed without a byte
+constexpr int PortFailed = -2;  // the port failed: the device went away
+
+int ReadOne(TCommX& comm) {
+  std::uint8_t value = 0;
+  const int count = comm.Read(&value, 1);
+  if (count == 1) return value;
+  if (count == 0) return Silence;
+  // A port that the tool itself closed meanwhile (it is shutting down) ends
+  // the capture like silence; a port still open whose read failed has lost
+  // its device.
+  return comm.Handle() == INVALID_HANDLE_VALUE ? Silence : PortFailed;
+}
+
+// How a capture ended and what it stored.
+struct Reception {
+  std::uint64_t stored = 0;
+  bool portFailed = false;
+};
+
+// Receives into the open file until the end marker, silence, a failed port
+// or, before the first byte, the end of the wait. Every byte goes to the file
+// unchanged; `reception` counts them as they are written, so it is right
+// even when a write raises. SilentReadsBeforeGivingUp reads of the receive
+// time-out make the wait for the first byte (11 of 3000 ms: 33 s).
+void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReadsBeforeGivingUp,
+                 Reception& reception) {
+  int current = ReadOne(comm);
   for (int silentReads = 1;
-       current < 0 && silentReads < SilentReadsBeforeGivingUp && !Application->EndRequested();
+       current == Silence && silentReads < SilentReadsBeforeGivingUp &&
+       !Application->EndRequested();
        ++silentReads) {
-    current = comm.ReadByte();
+    current = ReadOne(comm);
   }
-  if (current < 0) return;  // the device never started; the file stays empty
+  if (current < 0) {  // the device never started
+    reception.portFailed = current == PortFailed;
+    return;
+  }
 
   button.SetCaption(texts::ReceivingCaption);
   int previous = 0;
   int beforePrevious = 0;
   for (;;) {
     Write(file, static_cast<std::uint8_t>(current));
+    ++reception.stored;
     if (current == MarkerLast && previous == MarkerSecond && beforePrevious == MarkerFirst) return;
     beforePrevious = previous;
     previous = current;
     // Ending on a signal: keep what has arrived, wait for nothing more.
     if (Application->EndRequested() && comm.InQueCount() <= 0) return;
-    current = comm.ReadByte();
-    if (current < 0) return;  // silence: the plot is complete
+    current = ReadOne(comm);
+    if (current < 0) {  // silence: the plot is complete; or the device is gone
+      reception.portFailed = current == PortFailed;
+      return;
+    }
   }
 }
 
-bool NameTaken(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+// What the user is told when the device went away during a capture.
+AnsiString DeviceGoneMessage(const Reception& reception, const AnsiString& fileName) {
+  const AnsiString message = texts::DeviceGone;
+  if (reception.stored == 0) return message + "\n" + texts::NothingStored;
+  return message + "\n" + std::to_string(reception.stored) +
+         (reception.stored == 1 ? texts::ByteStoredIn : texts::BytesStoredIn) + fileName + ".";
 }
 
 }  // namespace
 
 AnsiString MakeTimeStampName() { return FormatDateTime(texts::TimeStampPattern, Now()); }
 
-AnsiString KeepEarlierCapture(const AnsiString& FileName) {
-  const std::filesystem::path existing = prefix::NativePath(FileName);
-  if (!NameTaken(existing)) return AnsiString();
+AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName) {
+  AssignFile(File, FileName);
+  if (RewriteNew(File)) return FileName;
 
-  // "-" sorts before "." and before the digits, so the kept files stay beside
+  // "-" sorts before "." and before the digits, so the later files stay beside
   // the name they came from in a listing.
   const std::size_t folderEnd = FileName.find_last_of("\\/");
   std::size_t dot = FileName.rfind('.');
@@ -77,16 +108,8 @@ AnsiString KeepEarlierCapture(const AnsiString& FileName) {
   const AnsiString extension = FileName.substr(dot);
   for (int number = 1;; ++number) {
     const AnsiString candidate = stem + "-" + std::to_string(number) + extension;
-    const std::filesystem::path target = prefix::NativePath(candidate);
-    if (NameTaken(target)) continue;
-    std::error_code error;
-    std::filesystem::rename(existing, target, error);
-    if (error) {
-      throw EInOutError("Cannot keep the earlier file " + FileName + " as " + candidate + ": " +
-                            error.message(),
-                        error.value());
-    }
-    return candidate;
+    AssignFile(File, candidate);
+    if (RewriteNew(File)) return candidate;
   }
 }
 
@@ -134,19 +157,18 @@ void TForm1::Button2Click(TComponent*) {
 
   TByteFile captureFile;
   bool fileCreated = false;
+  Reception reception;
   std::exception_ptr failure;
   try {
     Button2->SetCaption(texts::WaitingCaption);
     const AnsiString path =
         AnsiString(texts::CaptureFolder) + MakeTimeStampName() + texts::CaptureExtension;
-    KeepEarlierCapture(path);
-    AssignFile(captureFile, path);
-    Rewrite(captureFile);
+    CreateCaptureFile(captureFile, path);
     fileCreated = true;
     const TLineSettings settings = CaptureLineSettings();
     ConfigureCommX(settings);
     OpenCommX(settings);
-    ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings));
+    ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings), reception);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -160,11 +182,17 @@ void TForm1::Button2Click(TComponent*) {
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
+    // An empty file would hold a name that a later capture of the minute
+    // could have had; it is this capture's own, nobody else's.
+    if (reception.stored == 0) DeleteFile(captureFile.Name);
   }
   CommX1->Close();
   prefix::DefineComDevice(DevicePathPortNo, std::string());
   Canvas()->TextOut(20, 320, texts::ReceiveEnd);
   FCapturing = false;
+  if (reception.portFailed && !failure) {
+    failure = std::make_exception_ptr(Exception(DeviceGoneMessage(reception, captureFile.Name)));
+  }
 
   if (FCloseDeferred) {
     FCloseDeferred = false;

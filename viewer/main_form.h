@@ -6,7 +6,9 @@
 //   show the bitmap in Image1 and put it on the clipboard.
 // - Button2Click, capture (capture.cpp): receive one plot from the port of
 //   the line settings (line_settings.h; COM1 by default) into
-//   c:\plotix\yymmddhhnn.HPG.
+//   c:\plotix\yymmddhhnn.HPG (or yymmddhhnn-N.HPG when that name is taken).
+//   A capture that stored nothing leaves no file; one whose device went away
+//   keeps what it stored and then says so in a message box.
 // - Button3Click, print: print the file last chosen for display, one page.
 // - Button4Click, clear: whiten PlotBitmap and show it.
 // - LineSettingsClick, from the context menu or Ctrl+L: the dialog
@@ -22,6 +24,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/runtime.h"
 #include "platform/vcl/stdctrls.h"
 #include "viewer/line_settings.h"
 
@@ -89,12 +92,12 @@ class TForm1 : public TForm {
 // "yymmddhhnn" of the current local date and time.
 AnsiString MakeTimeStampName();
 
-// Moves an existing file of this name aside, to the first free name that
-// inserts "-1", "-2", ... before the extension, so that a capture never
-// overwrites an earlier one. Returns the name it moved the file to, or an
-// empty string when there was no such file. Raises EInOutError when the file
-// cannot be moved.
-AnsiString KeepEarlierCapture(const AnsiString& FileName);
+// Creates a capture's file, exclusively, so that it never takes or renames a
+// file that another capture or anything else holds: under FileName when the
+// name is free, else under the first free name that inserts "-1", "-2", ...
+// before the extension. Leaves File open for writing and returns the name it
+// created. Raises EInOutError when no file can be created (a missing folder).
+AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName);
 
 extern TForm1* Form1;
 extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy

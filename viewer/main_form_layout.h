@@ -22,7 +22,7 @@ struct TLayoutItem {
   int Top;
   int Width;
   int Height;
-  const char* Caption;  // Shift-JIS bytes; nullptr where the component has none
+  const char* Caption;  // UTF-8; nullptr where the component has none
   int TabOrder;         // NoTabOrder where the component takes no focus
 };
 

@@ -1,7 +1,7 @@
 // Controls: the visible components of a window.
 //
 // A control has a place in its parent's client area (Left, Top, Width,
-// Height), a Caption of Shift-JIS bytes, a Font and a visibility. A control
+// Height), a Caption (UTF-8), a Font and a visibility. A control
 // whose owner is a window control (a form) takes that owner as its parent
 // when it is created; SetParent moves it. With ParentFont set (the default)
 // the control draws with its parent's font.

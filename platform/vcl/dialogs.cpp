@@ -15,7 +15,6 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/printer_impl.h"
 #include "platform/vcl/qt_bridge.h"
-#include "platform/vcl/sjis.h"
 #include "platform/win32/prefix.h"
 
 namespace {
@@ -35,9 +34,14 @@ QStringList NameFilters(const AnsiString& filter) {
   return result;
 }
 
+// The folder as Qt names it; empty when Qt cannot name it: a name that is not
+// UTF-8 would come back with U+FFFD in it, which names another folder.
 QString NativeFolder(const AnsiString& folder) {
   if (folder.empty()) return QString();
-  return QString::fromStdString(prefix::NativePath(SjisToUtf8(folder)));
+  const std::string native = prefix::NativePath(folder);
+  const QString result = vcl_qt::ToQString(native);
+  if (result.toStdString() != native) return QString();
+  return result;
 }
 
 }  // namespace

@@ -23,14 +23,16 @@ class TOpenDialog : public TComponent {
   explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
 
   // "description|pattern|description|pattern..."; patterns within one entry
-  // are separated by ';' ("*.HPG;*.PLT"). Shift-JIS.
+  // are separated by ';' ("*.HPG;*.PLT").
   AnsiString Filter;
   // The folder shown first: a DOS path (mapped through the prefix) or a
   // native one. A folder that does not exist leaves the choice to the dialog.
   AnsiString InitialDir;
   // After a confirmed Execute: the chosen file as a native absolute path,
-  // in Shift-JIS like every string (the file operations turn it back into
-  // the file system's name). Set beforehand, it is the name proposed.
+  // the file system's name unchanged. Set beforehand, it is the name
+  // proposed. Qt's dialog cannot show a name that is not UTF-8: such a
+  // folder is not shown first (the dialog chooses), and such a file cannot
+  // be chosen, though the run-time library opens it by name.
   AnsiString FileName;
   AnsiString Title;
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;

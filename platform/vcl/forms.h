@@ -68,7 +68,7 @@ class TApplication : public TComponent {
   void ShowException(const Exception& error);
   std::function<void(TComponent* sender, const Exception& error)> OnException;
 
-  // The title of message boxes (Shift-JIS).
+  // The title of message boxes.
   AnsiString Title;
 
  private:

@@ -1,6 +1,13 @@
 // The canvas base and the bitmap.
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -81,5 +88,20 @@ void TBitmap::Assign(const TBitmap* source) {
 
 bool TBitmap::SaveToPngFile(const AnsiString& nativePath) const {
   if (FImpl->image.isNull()) return false;
-  return FImpl->image.save(vcl_qt::ToQString(nativePath), "PNG");
+  // Qt encodes, the file system gets the name's bytes: Qt cannot name a
+  // file whose name is not UTF-8.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!FImpl->image.save(&buffer, "PNG")) return false;
+  const int fd = ::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  qsizetype done = 0;
+  while (done < png.size()) {
+    const ssize_t n = ::write(fd, png.constData() + done, static_cast<size_t>(png.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return ::close(fd) == 0 && done == png.size();
 }

@@ -62,7 +62,7 @@ class TPen {
 
 class TFont {
  public:
-  AnsiString Name;  // Shift-JIS bytes
+  AnsiString Name;  // UTF-8
   TColor Color = clWindowText;
   int Size = 8;  // points
   TFontCharset Charset = DEFAULT_CHARSET;

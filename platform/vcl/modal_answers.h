@@ -19,7 +19,7 @@ void ChooseFile(const std::string& nativePath);
 void PrintToPdf(const std::string& nativePath);
 // Any dialog or message box: cancels / closes it.
 void Cancel();
-// A message box: records its text (as Shift-JIS) and presses its button.
+// A message box: records its text and presses its button.
 void Acknowledge(AnsiString* message = nullptr);
 
 // Answers queued and not yet used.

@@ -5,6 +5,7 @@
 #include <QPrinter>
 
 #include <memory>
+#include <string>
 
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/printers.h"
@@ -15,6 +16,10 @@ struct TPrinter::Impl {
   std::unique_ptr<QtCanvas> canvas;
   bool printing = false;
   bool aborted = false;
+  // A PDF file whose name Qt cannot carry (not UTF-8): the job is written
+  // to pdfTemporary, a name Qt can give, and moved there when it ends.
+  std::string pdfTarget;
+  QString pdfTemporary;
 
   QPrinter& Device();
 };

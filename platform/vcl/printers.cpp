@@ -1,7 +1,13 @@
 // The printer, through Qt's print support (CUPS, or a PDF file).
 #include "platform/vcl/printers.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/vcl/printer_impl.h"
 #include "platform/vcl/qt_bridge.h"
@@ -31,6 +37,24 @@ class PrinterCanvas : public QtCanvas {
  private:
   TPrinter::Impl* FPrinter;
 };
+
+// Moves the finished PDF to the name that Qt could not carry: a rename, or a
+// copy where the two are on different file systems.
+bool MovePdf(const QString& from, const std::string& to) {
+  const QByteArray source = QFile::encodeName(from);
+  if (::rename(source.constData(), to.c_str()) == 0) return true;
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = in.readAll();
+  in.close();
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out) ==
+                       static_cast<size_t>(bytes.size());
+  const bool closed = std::fclose(out) == 0;
+  QFile::remove(from);
+  return written && closed;
+}
 
 }  // namespace
 
@@ -71,6 +95,11 @@ void TPrinter::EndDoc() {
   if (!FImpl->printing) throw EPrinter("Printer is not currently printing");
   FImpl->printing = false;
   FImpl->painter.end();
+  // Like a PDF file that Qt cannot write, one that cannot be moved is
+  // simply missing afterwards.
+  if (!FImpl->pdfTarget.empty() && !MovePdf(FImpl->pdfTemporary, FImpl->pdfTarget)) {
+    QFile::remove(FImpl->pdfTemporary);
+  }
 }
 
 void TPrinter::Abort() {
@@ -89,7 +118,17 @@ void TPrinter::Abort() {
 
 void TPrinter::SetPdfFileName(const AnsiString& fileName) {
   QPrinter& device = FImpl->Device();
-  device.setOutputFileName(vcl_qt::ToQString(fileName));
+  QString name = vcl_qt::ToQString(fileName);
+  FImpl->pdfTarget.clear();
+  if (name.toStdString() != fileName) {
+    // Qt would write to a name with U+FFFD in it, another file.
+    static std::atomic<int> jobs{0};
+    FImpl->pdfTarget = fileName;
+    FImpl->pdfTemporary = QDir::temp().filePath(
+        QStringLiteral("plotix-%1-%2.pdf").arg(::getpid()).arg(jobs.fetch_add(1)));
+    name = FImpl->pdfTemporary;
+  }
+  device.setOutputFileName(name);
   if (!fileName.empty()) device.setOutputFormat(QPrinter::PdfFormat);
 }
 

@@ -38,11 +38,11 @@ class TPrinter {
   // The printable area in canvas dots.
   int PageWidth() const;
   int PageHeight() const;
-  // The document name of the next job (Shift-JIS).
+  // The document name of the next job.
   AnsiString Title;
-  // Sends the following jobs to this PDF file (a Shift-JIS name, like every
-  // name of the system) instead of the chosen printer; an empty name sends
-  // them to the printer again. For tools that print without a dialog.
+  // Sends the following jobs to this PDF file (a native path, any bytes)
+  // instead of the chosen printer; an empty name sends them to the printer
+  // again. For tools that print without a dialog.
   void SetPdfFileName(const AnsiString& fileName);
 
   struct Impl;

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vcl/sjis.h"
-
 namespace vcl_qt {
 
 namespace {
@@ -24,24 +22,26 @@ constexpr SystemColour kSystemColours[] = {
     {18, 0x000000},  // button text
 };
 
-// Japanese font names (Shift-JIS) and the installed fonts with their metrics.
+// The Windows Japanese font names and the installed fonts with their metrics.
 struct FontSubstitute {
-  const char* sjisName;
+  const char* name;
   const char* family;
 };
 constexpr FontSubstitute kFontSubstitutes[] = {
-    {"\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", "IPAPGothic"},  // ＭＳ Ｐゴシック
-    {"\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", "IPAGothic"},          // ＭＳ ゴシック
-    {"\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", "IPAPMincho"},                  // ＭＳ Ｐ明朝
-    {"\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9", "IPAMincho"},                          // ＭＳ 明朝
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"ＭＳ ゴシック", "IPAGothic"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {"ＭＳ 明朝", "IPAMincho"},
 };
 constexpr const char* kDefaultFamily = "IPAPGothic";
 
 }  // namespace
 
-QString ToQString(const AnsiString& text) { return QString::fromStdString(SjisToUtf8(text)); }
+QString ToQString(const AnsiString& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-AnsiString FromQString(const QString& text) { return Utf8ToSjis(text.toStdString()); }
+AnsiString FromQString(const QString& text) { return text.toStdString(); }
 
 QColor ToQColor(TColor color) {
   auto value = static_cast<std::uint32_t>(color);
@@ -68,7 +68,7 @@ int PointsToPixels(int points, int pixelsPerInch) {
 QFont ToQFont(const TFont& font, int pixelsPerInch, bool antialiased) {
   QString family;
   for (const FontSubstitute& s : kFontSubstitutes) {
-    if (font.Name == s.sjisName) family = QString::fromLatin1(s.family);
+    if (font.Name == s.name) family = QString::fromLatin1(s.family);
   }
   if (family.isEmpty()) family = font.Name.empty() ? QString::fromLatin1(kDefaultFamily) : ToQString(font.Name);
   QFont result(family);

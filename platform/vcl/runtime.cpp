@@ -3,7 +3,8 @@
 // Files are read and written one byte per system call, without a buffer of
 // our own: Eof compares the position with the size at that moment, so a file
 // that another program is still writing is read up to what it holds now.
-// Names are mapped through the prefix when a file is opened.
+// Names are mapped through the prefix when a file is opened, and reach the
+// file system as the bytes they are.
 #include "platform/vcl/runtime.h"
 
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/vcl/sjis.h"
 #include "platform/win32/prefix.h"
 
 namespace {
@@ -69,28 +69,39 @@ void RequireOpen(const TByteFile& file) {
   if (file.Descriptor < 0) Fail(file, kFileNotOpen);
 }
 
-void Open(TByteFile& file, int flags, int mode) {
-  if (file.Descriptor >= 0) CloseFile(file);
-  if (file.Name.empty()) Fail(file, kFileNotFound);
-  // Names are Shift-JIS like every string of the system; the file system's
-  // names are UTF-8. Convert before mapping, so that a Shift-JIS trail byte
-  // 0x5C is never taken for a backslash.
-  const std::string native = prefix::NativePath(SjisToUtf8(file.Name));
+// What a name that is no regular file names, for the message that refuses it.
+const char* KindOfNode(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "an unknown kind";
+}
+
+// Opens the mapped name; -1 with errno set when the open fails.
+int OpenNative(const AnsiString& name, int flags) {
+  const std::string native = prefix::NativePath(name);
   int fd;
   do {
     fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(file, CodeOfErrno(errno));
-  // A directory opens read-only on POSIX; as a file it is refused.
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    Fail(file, kAccessDenied);
-  }
+  return fd;
+}
+
+void Adopt(TByteFile& file, int fd, int mode) {
   file.Descriptor = fd;
   file.Mode = mode;
   file.Buffer.clear();
   file.BufferPos = 0;
+}
+
+void Open(TByteFile& file, int flags, int mode) {
+  if (file.Descriptor >= 0) CloseFile(file);
+  if (file.Name.empty()) Fail(file, kFileNotFound);
+  const int fd = OpenNative(file.Name, flags);
+  if (fd < 0) Fail(file, CodeOfErrno(errno));
+  Adopt(file, fd, mode);
 }
 
 // Refills the read-ahead buffer of a read-only file; false at the end.
@@ -118,10 +129,50 @@ void Reset(TByteFile& file, int openMode) {
   int flags = O_RDWR;
   if (openMode == fmOpenRead) flags = O_RDONLY;
   if (openMode == fmOpenWrite) flags = O_WRONLY;
-  Open(file, flags, openMode);
+  if (file.Descriptor >= 0) CloseFile(file);
+  if (file.Name.empty()) Fail(file, kFileNotFound);
+  // Without O_NONBLOCK a pipe would block in the open until a writer came;
+  // once open, anything but a regular file is refused: a device such as
+  // /dev/zero never ends, a pipe may never deliver.
+  const int fd = OpenNative(file.Name, flags | O_NONBLOCK);
+  if (fd < 0) Fail(file, CodeOfErrno(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Fail(file, CodeOfErrno(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw EInOutError(AnsiString("Not a regular file (") + KindOfNode(info.st_mode) + "): " + file.Name,
+                      kAccessDenied);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Adopt(file, fd, openMode);
 }
 
 void Rewrite(TByteFile& file) { Open(file, O_RDWR | O_CREAT | O_TRUNC, fmOpenReadWrite); }
+
+bool RewriteNew(TByteFile& file) {
+  if (file.Descriptor >= 0) CloseFile(file);
+  if (file.Name.empty()) Fail(file, kFileNotFound);
+  const int fd = OpenNative(file.Name, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) return false;
+  if (fd < 0) Fail(file, CodeOfErrno(errno));
+  Adopt(file, fd, fmOpenReadWrite);
+  return true;
+}
+
+bool FileExists(const AnsiString& name) {
+  if (name.empty()) return false;
+  struct stat info {};
+  return ::stat(prefix::NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DeleteFile(const AnsiString& name) {
+  if (name.empty()) return false;
+  return ::unlink(prefix::NativePath(name).c_str()) == 0;
+}
 
 bool Eof(TByteFile& file) {
   RequireOpen(file);

@@ -6,7 +6,8 @@
 // run-time library's words ("File not found", "Access denied", "Read beyond
 // end of file", "Disk full", ...), e.g. "File not found: c:\plotix\x.HPG".
 // File names are DOS or native paths; they are mapped through the prefix
-// (platform/win32/prefix.h) when the file is opened.
+// (platform/win32/prefix.h) when the file is opened. A native name is any
+// bytes, as Linux allows; it need not be UTF-8.
 #pragma once
 
 #include <array>
@@ -33,10 +34,20 @@ struct TByteFile {
 
 void AssignFile(TByteFile& file, const AnsiString& name);
 // Opens an existing file, shared with other readers and writers, positioned at
-// its first byte. fmOpenRead asks for read access only.
+// its first byte. fmOpenRead asks for read access only. Only a regular file
+// opens: a folder, a device or a pipe raises "Not a regular file (a pipe):
+// <name>" without waiting for a writer or reading a byte.
 void Reset(TByteFile& file, int openMode = fmOpenReadWrite);
 // Creates the file, or empties an existing one, for writing.
 void Rewrite(TByteFile& file);
+// Creates the file for reading and writing only when nothing has the name
+// yet (O_EXCL: no other writer can take it in between). False, with the file
+// left closed, when the name is taken; other failures raise.
+bool RewriteNew(TByteFile& file);
+// True when the name is an existing file (not a folder).
+bool FileExists(const AnsiString& name);
+// Removes the file; false when it could not.
+bool DeleteFile(const AnsiString& name);
 // True when the read position has reached the file's size.
 bool Eof(TByteFile& file);
 // Reads one byte; at the end of the file raises "Read beyond end of file".

@@ -1,5 +1,5 @@
-// Shift-JIS <-> UTF-8 through iconv. Each call opens its own converter, so
-// the functions are safe on any thread.
+// Shift-JIS -> UTF-8 through iconv. Each call opens its own converter, so
+// the function is safe on any thread.
 #include "platform/vcl/sjis.h"
 
 #include <iconv.h>
@@ -62,17 +62,6 @@ std::string Convert(const char* to, const char* from, const std::string& text,
   return out;
 }
 
-// Length of the UTF-8 sequence that starts at `in` (1 for a broken one).
-size_t Utf8SequenceLength(const char* in, size_t left) {
-  const auto lead = static_cast<unsigned char>(in[0]);
-  size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (lead >= 0x80 && lead < 0xC0) n = 1;
-  for (size_t i = 1; i < n; ++i) {
-    if (i >= left || (static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) return i;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::string SjisToUtf8(const AnsiString& text) {
@@ -81,8 +70,4 @@ std::string SjisToUtf8(const AnsiString& text) {
   // the ASCII character after it.
   return Convert("UTF-8", "CP932", text, kReplacementUtf8,
                  [](const char*, size_t) { return size_t{1}; });
-}
-
-AnsiString Utf8ToSjis(const std::string& text) {
-  return Convert("CP932", "UTF-8", text, "?", Utf8SequenceLength);
 }

@@ -1,7 +1,9 @@
 // Strings and exceptions of the class layer.
 //
-// AnsiString holds code page 932 (Shift-JIS) bytes; lengths and positions
-// count bytes. Text becomes Unicode only where it meets Qt (sjis.h).
+// AnsiString holds the system code page, UTF-8; lengths and positions count
+// bytes. A file name may hold any bytes, as Linux allows, and reaches the
+// file system unchanged. Only the instrument's text is code page 932, and it
+// is decoded where it meets the canvas (sjis.h).
 #pragma once
 
 #include <stdexcept>

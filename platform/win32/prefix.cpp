@@ -36,29 +36,18 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Shift-JIS lead bytes: the byte after one of these is the second half of a
-// double-byte character and may look like an ASCII letter, which must not be
-// folded.
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 unsigned char FoldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// Equal except for the letter case of single-byte characters.
+// Equal except for the letter case of ASCII letters. Names are UTF-8 (or any
+// bytes): no byte of a multi-byte UTF-8 character is an ASCII letter, so
+// folding byte by byte never touches one.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  bool secondHalf = false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    if (secondHalf) {
-      if (ca != cb) return false;
-      secondHalf = false;
-      continue;
-    }
-    if (FoldAscii(ca) != FoldAscii(cb)) return false;
-    secondHalf = IsLeadByte(ca);
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -169,6 +158,7 @@ std::string NativePath(const std::string& path) {
 
   std::string base;
   std::string_view rest = path;
+  bool relative = false;
   if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
     base = Root() + "/drive_" + static_cast<char>(FoldAscii(static_cast<unsigned char>(path[0])));
     rest.remove_prefix(2);
@@ -176,6 +166,7 @@ std::string NativePath(const std::string& path) {
     base = Root() + "/drive_c";  // rooted without a drive: the system drive
   } else {
     base = ".";  // relative to the working folder
+    relative = true;
   }
 
   std::vector<std::string> mapped;
@@ -183,7 +174,12 @@ std::string NativePath(const std::string& path) {
   for (const std::string& part : SplitDosPath(rest)) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!mapped.empty()) mapped.pop_back();  // never above the drive's root
+      // A drive's root has nothing above it; the working folder has.
+      if (!mapped.empty() && mapped.back() != "..") {
+        mapped.pop_back();
+      } else if (relative) {
+        mapped.emplace_back("..");
+      }
       continue;
     }
     std::string folder = base;

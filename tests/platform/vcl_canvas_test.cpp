@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cstdlib>
@@ -242,27 +243,30 @@ TEST_F(CanvasTest, FontSizeIsInPointsAt96PerInch) {
 
 TEST_F(CanvasTest, JapaneseTextIsDrawnFromUtf8) {
   FBitmap.SetWidth(100);
-  Canvas()->Font()->Name = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
+  Canvas()->Font()->Name = "ＭＳ Ｐゴシック";
   Canvas()->Font()->Size = 10;
   Canvas()->Font()->Color = clBlack;
-  const AnsiString text = "データ";  // canvas text is UTF-8
+  const AnsiString text = "データ";
   const int width = Canvas()->TextWidth(text);
   EXPECT_GE(width, 3 * 8);
+  // The width of these three characters, not of replacement characters.
+  const QFontMetrics metrics(vcl_qt::ToQFont(*Canvas()->Font(), 96, false));
+  EXPECT_EQ(width, metrics.horizontalAdvance(QStringLiteral(u"データ")));
   Canvas()->TextOut(0, 0, text);
   EXPECT_GT(OfColour(clBlack).size(), 20u);
 }
 
 TEST(Fonts, TheWindowsJapaneseFontsMapToTheIpaFonts) {
   const struct {
-    const char* sjisName;
+    const char* name;
     const char* family;
   } cases[] = {
-      {"\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", "IPAPGothic"},  // ＭＳ Ｐゴシック
-      {"\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", "IPAGothic"},          // ＭＳ ゴシック
+      {"ＭＳ Ｐゴシック", "IPAPGothic"},
+      {"ＭＳ ゴシック", "IPAGothic"},
   };
   for (const auto& c : cases) {
     TFont font;
-    font.Name = c.sjisName;
+    font.Name = c.name;
     const QFont qfont = vcl_qt::ToQFont(font, 96, false);
     EXPECT_EQ(QFontInfo(qfont).family(), QString::fromLatin1(c.family));
   }

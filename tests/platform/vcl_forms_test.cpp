@@ -25,8 +25,7 @@
 
 namespace {
 
-// ＭＳ Ｐゴシック
-const AnsiString kGothic = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
+const AnsiString kGothic = "ＭＳ Ｐゴシック";
 
 QImage Grab(TControl* control) {
   Application->ProcessMessages();
@@ -214,7 +213,7 @@ TEST_F(FormTest, LabelSizesItselfToItsCaptionInTheFormsFont) {
   const QFontMetrics metrics(vcl_qt::ToQFont(FForm->Font()[0], 96, true));
   const AnsiString captions[] = {
       "", "abc", AnsiString(26, ' '), "/tmp/plotix/2403051407.HPG",
-      "\x83\x66\x81\x5B\x83\x5E\x95\x5C\x8E\xA6",  // データ表示
+      "データ表示", "café 😀",
   };
   for (const AnsiString& caption : captions) {
     label->SetCaption(caption);
@@ -247,7 +246,7 @@ TEST_F(FormTest, ControlsTakeTheFormsFontUntilTheyHaveTheirOwn) {
 
 TEST_F(FormTest, AnExceptionFromAClickGoesToTheApplicationAndTheButtonWorksOn) {
   auto* button = new TButton(FForm);
-  button->SetCaption("\x88\xF3\x8D\xFC");  // 印刷
+  button->SetCaption("印刷");
   EXPECT_EQ(static_cast<QPushButton*>(WidgetOf(button))->text(), QStringLiteral("印刷"));
   std::vector<std::string> reported;
   Application->OnException = [&](TComponent* sender, const Exception& error) {
@@ -282,6 +281,30 @@ TEST_F(FormTest, WithoutAHandlerTheMessageIsShownInAModalBoxAndTheLoopGoesOn) {
   EXPECT_EQ(first, "'10,' is not a valid integer value.");
   EXPECT_EQ(second, "Ends with a full stop.");
   EXPECT_EQ(modal_answers::Pending(), 0);
+  EXPECT_EQ(modal_answers::Mismatches(), 0);
+}
+
+// Texts in UTF-8, the system code page, reach the screen with every
+// character, also those that code page 932 lacks.
+TEST_F(FormTest, CaptionsTitlesAndMessagesKeepEveryCharacter) {
+  const char* texts[] = {"印刷", "データ表示", "café", "Müller", "日本語", "plots 📈", "ｱｲ"};
+  auto* button = new TButton(FForm);
+  auto* label = new TLabel(FForm);
+  FForm->Show();
+  for (const char* text : texts) {
+    const QString expected = QString::fromUtf8(text);
+    button->SetCaption(text);
+    label->SetCaption(text);
+    FForm->SetCaption(text);
+    EXPECT_EQ(static_cast<QPushButton*>(WidgetOf(button))->text(), expected) << text;
+    EXPECT_EQ(static_cast<QLabel*>(WidgetOf(label))->text(), expected) << text;
+    EXPECT_EQ(WidgetOf(FForm)->windowTitle(), expected) << text;
+    AnsiString shown;
+    modal_answers::Acknowledge(&shown);
+    button->OnClick = [text](TComponent*) { throw Exception(text); };
+    button->Click();
+    EXPECT_EQ(shown, std::string(text) + ".");  // the full stop that every message gets
+  }
   EXPECT_EQ(modal_answers::Mismatches(), 0);
 }
 

@@ -197,7 +197,7 @@ class OpenDialogTest : public ::testing::Test {
 
 TEST_F(OpenDialogTest, OpensInTheMappedFolderWithTheFilterAndAcceptsATypedNewName) {
   TOpenDialog dialog(nullptr);
-  dialog.Filter = "HPGL\x83\x74\x83\x40\x83\x43\x83\x8B|*.HPG";  // HPGLファイル
+  dialog.Filter = "HPGLファイル|*.HPG";
   dialog.InitialDir = "c:\\PLOTIX";
   QString shownFolder;
   QStringList shownFilters;

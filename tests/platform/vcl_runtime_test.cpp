@@ -1,5 +1,5 @@
 // Typed byte files and their errors, decimal conversion, byte search, dates,
-// and Shift-JIS text.
+// and the instrument's code page 932 text.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -105,7 +105,24 @@ const OpenCase kOpenCases[] = {
     {"a file used as a folder", [](const TempFolder& t) { WriteBytes(t / "f", "x"); return t / "f/a.HPG"; },
      fmOpenRead, false, 3, "Path not found"},
     {"a folder opened as a file", [](const TempFolder& t) { fs::create_directory(t / "d"); return t / "d"; },
-     fmOpenRead, false, 5, "Access denied"},
+     fmOpenRead, false, 5, "Not a regular file (a folder)"},
+    {"a folder opened for writing", [](const TempFolder& t) { fs::create_directory(t / "d"); return t / "d"; },
+     fmOpenReadWrite, false, 5, "Access denied"},
+    {"a device that never ends", [](const TempFolder&) { return std::string("/dev/zero"); },
+     fmOpenRead, false, 5, "Not a regular file (a character device)"},
+    {"a pipe without a writer", [](const TempFolder& t) { mkfifo((t / "fifo").c_str(), 0600); return t / "fifo"; },
+     fmOpenRead, false, 5, "Not a regular file (a pipe)"},
+    {"a pipe opened for reading and writing",
+     [](const TempFolder& t) { mkfifo((t / "fifo").c_str(), 0600); return t / "fifo"; },
+     fmOpenReadWrite, false, 5, "Not a regular file (a pipe)"},
+    {"a link to a file", [](const TempFolder& t) { WriteBytes(t / "a.HPG", kContent); fs::create_symlink(t / "a.HPG", t / "l"); return t / "l"; },
+     fmOpenRead, false, 0, ""},
+    {"a name in UTF-8", [](const TempFolder& t) { fs::create_directory(t / "日本語 😀"); WriteBytes(t / "日本語 😀/Müller.HPG", kContent); return t / "日本語 😀/Müller.HPG"; },
+     fmOpenRead, false, 0, ""},
+    {"a name that is not UTF-8", [](const TempFolder& t) { fs::create_directory(t / "caf\xE9"); WriteBytes(t / "caf\xE9/\xFF.HPG", kContent); return t / "caf\xE9/\xFF.HPG"; },
+     fmOpenRead, false, 0, ""},
+    {"a missing name that is not UTF-8", [](const TempFolder& t) { return t / "\xFF\xFE.HPG"; },
+     fmOpenRead, false, 2, "File not found"},
     {"read-only file, read access only",
      [](const TempFolder& t) { WriteBytes(t / "ro.HPG", kContent, kReadOnly); return t / "ro.HPG"; },
      fmOpenRead, true, 0, ""},
@@ -298,6 +315,57 @@ TEST(TypedFile, RewriteInAMissingFolderFails) {
   AssignFile(file, folder / "nofolder/x.HPG");
   EXPECT_THROW(Rewrite(file), EInOutError);
   EXPECT_FALSE(fs::exists(folder / "nofolder"));
+}
+
+TEST(TypedFile, RewriteNewTakesOnlyAFreeName) {
+  TempFolder folder;
+  WriteBytes(folder / "taken.HPG", kContent);
+  fs::create_symlink(folder / "nowhere", folder / "dangling");
+  const struct {
+    const char* name;
+    bool created;
+  } cases[] = {
+      {"taken.HPG", false},  // an existing file keeps its bytes
+      {"dangling", false},   // a link, even to nothing, is a taken name
+      {"free.HPG", true},
+      {"caf\xE9.HPG", true},  // a name that is not UTF-8
+  };
+  for (const auto& c : cases) {
+    TByteFile file;
+    AssignFile(file, folder / c.name);
+    EXPECT_EQ(RewriteNew(file), c.created) << c.name;
+    EXPECT_EQ(file.Descriptor >= 0, c.created) << c.name;
+    if (c.created) {
+      Write(file, 'x');
+      CloseFile(file);
+      EXPECT_EQ(ReadBytes(folder / c.name), "x") << c.name;
+    }
+  }
+  EXPECT_EQ(ReadBytes(folder / "taken.HPG"), kContent);
+  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+
+  TByteFile file;
+  AssignFile(file, folder / "nofolder/x.HPG");
+  EXPECT_THROW(RewriteNew(file), EInOutError);
+}
+
+TEST(TypedFile, FileExistsAndDeleteFileTakeDosAndNativeNames) {
+  TempFolder folder;
+  fs::create_directories(folder / "drive_c/PLOTIX");
+  setenv("PLOTIX_PREFIX", folder.Path().c_str(), 1);
+  WriteBytes(folder / "drive_c/PLOTIX/A.HPG", kContent);
+  WriteBytes(folder / "\xFF.HPG", kContent);
+  EXPECT_TRUE(FileExists("c:\\plotix\\a.hpg"));
+  EXPECT_TRUE(FileExists(folder / "\xFF.HPG"));
+  EXPECT_FALSE(FileExists("c:\\plotix"));  // a folder
+  EXPECT_FALSE(FileExists("c:\\plotix\\b.hpg"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(DeleteFile("c:\\plotix\\a.hpg"));
+  EXPECT_TRUE(DeleteFile(folder / "\xFF.HPG"));
+  EXPECT_FALSE(fs::exists(folder / "drive_c/PLOTIX/A.HPG"));
+  EXPECT_FALSE(fs::exists(folder / "\xFF.HPG"));
+  EXPECT_FALSE(DeleteFile("c:\\plotix\\a.hpg"));  // already gone
+  unsetenv("PLOTIX_PREFIX");
 }
 
 struct MisuseCase {
@@ -503,24 +571,21 @@ TEST(Now, IsTheLocalTime) {
   EXPECT_EQ(got, expected);
 }
 
-// --- Shift-JIS ------------------------------------------------------------------
+// --- The instrument's text: code page 932 -------------------------------------
 
-TEST(Sjis, RoundTripsTheSystemsTexts) {
+TEST(Sjis, DecodesTheInstrumentsText) {
   const struct {
     const char* sjis;
     const char* utf8;
   } cases[] = {
-      {"\x83\x66\x81\x5B\x83\x5E\x95\x5C\x8E\xA6", "データ表示"},
-      {"\x8E\xF3\x90\x4D\x91\xD2\x82\xBF", "受信待ち"},
+      {"\x83\x66\x81\x5B\x83\x5E\x95\x5C\x8E\xA6", "データ表示"},   // kanji and katakana
       {"\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", "ＭＳ Ｐゴシック"},
       {"c:\\plotix\\", "c:\\plotix\\"},
       {"\xB1\xB2", "ｱｲ"},  // half-width katakana, single bytes
+      {"\x83\x5C", "ソ"},   // a trail byte that is a backslash in ASCII
       {"", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8);
-    EXPECT_EQ(Utf8ToSjis(c.utf8), c.sjis);
-  }
+  for (const auto& c : cases) EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8) << c.utf8;
 }
 
 TEST(Sjis, BadBytesBecomeReplacementCharacters) {
@@ -538,11 +603,6 @@ TEST(Sjis, BadBytesBecomeReplacementCharacters) {
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
   EXPECT_FALSE(SjisToUtf8(all + all).empty());
-}
-
-TEST(Sjis, CharactersWithoutShiftJisBecomeQuestionMarks) {
-  EXPECT_EQ(Utf8ToSjis("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji
-  EXPECT_EQ(Utf8ToSjis("a\xC3" "b"), "a?b");              // broken UTF-8
 }
 
 }  // namespace

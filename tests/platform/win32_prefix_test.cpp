@@ -23,8 +23,9 @@ class Prefix : public ::testing::Test {
     fs::create_directories(root_ / "drive_d" / "data");
     fs::create_directories(root_ / "dosdevices");
     std::ofstream(root_ / "drive_c" / "PLOTIX" / "2403051407.HPG") << "IN;";
-    // A Shift-JIS name whose second byte looks like an ASCII letter: 'ア' is 83 41.
-    fs::create_directories(root_ / "drive_c" / "\x83\x41");
+    // Names in UTF-8 and one that is not UTF-8 at all.
+    fs::create_directories(root_ / "drive_c" / "Café" / "Müller");
+    fs::create_directories(root_ / "drive_c" / "\xFF" "ab");
   }
   void TearDown() override {
     ::unsetenv("PLOTIX_PREFIX");
@@ -71,8 +72,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "@/drive_c/PLOTIX/2403051407.HPG"},
         PathCase{"DotDotStopsAtTheDriveRoot", "c:\\..\\..\\plotix", "@/drive_c/PLOTIX"},
         PathCase{"NativeAbsoluteUnchanged", "/tmp/Some\\Name.HPG", "/tmp/Some\\Name.HPG"},
-        PathCase{"ShiftJisSecondByteIsNotFolded", "c:\\\x83\x61", "@/drive_c/\x83\x61"},
-        PathCase{"ShiftJisExactMatch", "c:\\\x83\x41\\f", "@/drive_c/\x83\x41/f"}),
+        PathCase{"Utf8NamesMatchWithAsciiCaseFolded", "c:\\CAFé\\mÜLLER\\x", "@/drive_c/Café/mÜLLER/x"},
+        PathCase{"Utf8NamesExact", "c:\\Café\\Müller", "@/drive_c/Café/Müller"},
+        PathCase{"NonUtf8BytesPassUnchanged", "c:\\\xFF" "AB\\x", "@/drive_c/\xFF" "ab/x"},
+        PathCase{"DotDotBelowTheDriveRootClimbs", "c:\\plotix\\sub\\..\\..\\d", "@/drive_c/d"},
+        PathCase{"RootedDotDotStopsAtTheRoot", "\\..\\plotix", "@/drive_c/PLOTIX"},
+        PathCase{"OtherDriveDotDotStopsAtItsRoot", "d:\\data\\..\\..\\..\\DATA", "@/drive_d/data"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Relative paths, from the working folder <prefix>/drive_c/PLOTIX/Sub: ".."
+// climbs above where the path starts, as the file system would take it.
+class RelativePaths : public Prefix, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  void SetUp() override {
+    Prefix::SetUp();
+    saved_ = fs::current_path();
+    fs::current_path(root_ / "drive_c" / "PLOTIX" / "Sub");
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    Prefix::TearDown();
+  }
+  fs::path saved_;
+};
+
+TEST_P(RelativePaths, KeepTheirDotDots) {
+  const std::string mapped = prefix::NativePath(GetParam().dos);
+  EXPECT_EQ(mapped, GetParam().expected);
+  // What the mapped path names is what the file system finds from here.
+  if (GetParam().expected.find("2403051407") != std::string::npos) {
+    EXPECT_TRUE(fs::is_regular_file(mapped)) << mapped;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelativePaths,
+    ::testing::Values(
+        PathCase{"ParentFile", "../2403051407.HPG", "../2403051407.HPG"},
+        PathCase{"ParentFileOtherCase", "..\\2403051407.hpg", "../2403051407.HPG"},
+        PathCase{"TwoUp", "../../PLOTIX/2403051407.HPG", "../../PLOTIX/2403051407.HPG"},
+        PathCase{"TwoUpThenDownInOtherCase", "..\\..\\plotix\\2403051407.HPG",
+                 "../../PLOTIX/2403051407.HPG"},
+        PathCase{"DownThenUpPastTheStart", "x/../../o.png", "../o.png"},
+        PathCase{"DotThenUp", "./../o.png", "../o.png"},
+        PathCase{"OnlyUp", "..", ".."},
+        PathCase{"DownAndBack", "a/b/../c.HPG", "a/c.HPG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Prefix, ComDevicesFollowTheirLinksElseTheSerialPorts) {

@@ -23,7 +23,6 @@ namespace {
 using namespace viewer_test;
 using namespace std::chrono_literals;
 
-std::string Utf8(const char* text) { return Sjis(text); }
 
 // ---- The device's side of the line ------------------------------------------
 
@@ -35,7 +34,7 @@ struct ActionGate {
 };
 
 struct Step {
-  enum Kind { Send, Drain, Silence, RunActions } kind;
+  enum Kind { Send, Drain, Silence, RunActions, Unplug } kind;
   std::string bytes;
   int count = 1;
 };
@@ -46,6 +45,8 @@ Step Drain() { return {Step::Drain, {}}; }
 Step Silence(int reads = 1) { return {Step::Silence, {}, reads}; }
 // Lets the window run its queued actions up to this many, and waits for them.
 Step RunActions(int count) { return {Step::RunActions, {}, count}; }
+// The device goes away: the pending read and every later one fail.
+Step Unplug() { return {Step::Unplug, {}}; }
 
 // Plays the steps on the fake device from a thread of its own.
 class DevicePlayer {
@@ -94,6 +95,10 @@ class DevicePlayer {
       case Step::RunActions:
         gate.released.store(step.count);
         return WaitUntil([&] { return gate.done.load() >= step.count; }, 20s);
+      case Step::Unplug:
+        if (!Drained(device)) return false;
+        device.Unplug();
+        return true;
     }
     return false;
   }
@@ -179,7 +184,7 @@ TEST_P(TransferTest, StoresEveryByteUpToTheEnd) {
   Capture(c.steps);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(OnlyCaptureFile(), c.expectedFile);
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(device_.IsOpen());
 }
@@ -210,19 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The wait and the captions ----------------------------------------------
 
-TEST_F(CaptureTest, SilentDeviceGivesUpAfterElevenReadsWithAnEmptyFile) {
-  const std::string before = MakeTimeStampName();
+TEST_F(CaptureTest, SilentDeviceGivesUpAfterElevenReadsAndLeavesNoFile) {
   Capture({Silence(11)});
-  const std::string after = MakeTimeStampName();
 
   EXPECT_EQ(Reads(), 11u);  // no twelfth call
   EXPECT_TRUE(errors_.empty());
-  const std::vector<std::string> files = prefix_.CaptureFiles();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(files[0] == before + ".HPG" || files[0] == after + ".HPG") << files[0];
-  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / files[0]), "");
-  EXPECT_EQ(captions_, std::vector<std::string>{Utf8("受信待ち")});
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_TRUE(prefix_.CaptureFiles().empty());
+  EXPECT_EQ(captions_, std::vector<std::string>{std::string("受信待ち")});
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_GT(ReceiveEndInk(), 20);
 }
 
@@ -230,8 +230,8 @@ TEST_F(CaptureTest, CaptionsFollowTheStates) {
   // A timer tick while waiting, and one while receiving.
   actions_ = {[] {}, [] {}};
   Capture({Drain(), RunActions(1), Send("PA1;"), Drain(), RunActions(2), Send("SP\r")});
-  EXPECT_EQ(captions_, (std::vector<std::string>{Utf8("受信待ち"), Utf8("受信中")}));
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(captions_, (std::vector<std::string>{std::string("受信待ち"), std::string("受信中")}));
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_EQ(OnlyCaptureFile(), "PA1;SP\r");
 }
 
@@ -292,29 +292,28 @@ TEST_F(CaptureTest, MissingFolderOpensNoPortAndShowsTheError) {
   EXPECT_EQ(device_.OpenCount(), 0);
   EXPECT_EQ(device_.CountOf(CommCallKind::CreateFile), 0u);
   EXPECT_FALSE(fs::exists(prefix_.CaptureFolder()));  // never created
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_GT(ReceiveEndInk(), 20);
 }
 
-TEST_F(CaptureTest, PortThatCannotOpenLeavesAnEmptyFileAndShowsTheError) {
+TEST_F(CaptureTest, PortThatCannotOpenLeavesNoFileAndShowsTheError) {
   device_.FailOpen(ERROR_ACCESS_DENIED);
   Form1->Button2->Click();
   ASSERT_EQ(errors_.size(), 1u);
   // The component's message, then a line on the device (its own tests
   // check the reasons).
-  const std::string firstLine = Utf8("ポートをオープンできませんでした");
-  EXPECT_EQ(errors_[0].substr(0, firstLine.size() + 1), firstLine + "\n") << errors_[0];
+  const std::string firstLine = "ポートをオープンできませんでした";
+  EXPECT_EQ(errors_[0].substr(0, firstLine.size() + 1), firstLine + "
+") << errors_[0];
   EXPECT_EQ(errors_[0].substr(firstLine.size() + 1, 7), "COM1 (/") << errors_[0];
-  EXPECT_EQ(OnlyCaptureFile(), "");
+  EXPECT_TRUE(prefix_.CaptureFiles().empty());
   EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_GT(ReceiveEndInk(), 20);
 
   // The next capture works.
   errors_.clear();
   device_.FailOpen(0);
-  fs::remove_all(prefix_.CaptureFolder());
-  fs::create_directories(prefix_.CaptureFolder());
   Capture({Send("SP\r")});
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(OnlyCaptureFile(), "SP\r");
@@ -349,7 +348,7 @@ TEST_F(CaptureTest, WriteThatFailsKeepsTheBytesBeforeIt) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Disk full"), std::string::npos) << errors_[0];
   EXPECT_EQ(OnlyCaptureFile(), "PA1,2");
-  EXPECT_EQ(Form1->Button2->Caption(), Utf8("データ受信"));
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
   EXPECT_FALSE(device_.IsOpen());
 }
 
@@ -375,54 +374,166 @@ TEST_F(CaptureTest, SameMinuteCapturesAreAllKept) {
   const std::vector<std::string> expected = {"0001010000.HPG", stamp + "-1.HPG", stamp + "-2.HPG",
                                              stamp + ".HPG", "9912312359.HPG"};
   EXPECT_EQ(prefix_.CaptureFiles(), expected);
-  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-1.HPG")), "first SP\r");
-  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-2.HPG")), "second SP\r");
-  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + ".HPG")), "third SP\r");
+  // The first keeps the minute's name; the later ones take the next free.
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + ".HPG")), "first SP\r");
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-1.HPG")), "second SP\r");
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + "-2.HPG")), "third SP\r");
 }
 
-struct KeepCase {
+// A second window presses "データ受信" in the same minute while the first
+// holds the port: its port does not open, and the first capture's file keeps
+// its name and every byte.
+TEST_F(CaptureTest, SecondWindowInTheSameMinuteLeavesTheFirstCaptureAlone) {
+  StayInOneMinute();
+  const std::string stamp = MakeTimeStampName();
+  TForm1* second = nullptr;
+  std::vector<std::string> filesDuringSecond;
+  actions_ = {[&] {
+    second = new TForm1(Application);  // no OnCreate: the plot bitmap is the first's
+    second->Button2->Click();
+    filesDuringSecond = prefix_.CaptureFiles();
+  }};
+  Capture({Send("PA1;"), Drain(), RunActions(1), Send("PA2;SP\r")});
+  ASSERT_EQ(MakeTimeStampName(), stamp) << "the minute changed during the test";
+
+  ASSERT_EQ(errors_.size(), 1u);  // the second window's
+  EXPECT_EQ(errors_[0], std::string("ポートをオープンできませんでした"));
+  EXPECT_EQ(filesDuringSecond, std::vector<std::string>{stamp + ".HPG"});
+  EXPECT_EQ(prefix_.CaptureFiles(), std::vector<std::string>{stamp + ".HPG"});
+  EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + ".HPG")), "PA1;PA2;SP\r");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Button2->Caption(), std::string("データ受信"));
+  delete second;
+}
+
+struct NameCase {
   const char* name;
   std::vector<std::string> existing;  // names in the capture folder
-  std::string movedTo;                // "" when nothing is moved
+  std::string created;
 };
 
-class KeepEarlierCaptureTest : public ::testing::TestWithParam<KeepCase> {};
+class CreateCaptureFileTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(KeepEarlierCaptureTest, MovesTheEarlierFileToTheFirstFreeName) {
-  const KeepCase& c = GetParam();
+TEST_P(CreateCaptureFileTest, TakesTheFirstFreeNameAndTouchesNoOtherFile) {
+  const NameCase& c = GetParam();
   TempPrefix prefix;
   for (const std::string& name : c.existing) WriteBytes(prefix.CaptureFolder() / name, name);
 
-  const AnsiString moved = KeepEarlierCapture("c:\\plotix\\2403051407.HPG");
+  TByteFile file;
+  const AnsiString created = CreateCaptureFile(file, "c:\\plotix\\2403051407.HPG");
+  Write(file, 'x');
+  CloseFile(file);
 
-  EXPECT_EQ(moved, c.movedTo.empty() ? "" : "c:\\plotix\\" + c.movedTo);
-  if (!c.movedTo.empty()) {
-    EXPECT_FALSE(fs::exists(prefix.CaptureFolder() / "2403051407.HPG"));
-    // The moved file is the one of the base name, whatever its spelling.
-    const std::string content = ReadBytes(prefix.CaptureFolder() / c.movedTo);
-    EXPECT_TRUE(content == "2403051407.HPG" || content == "2403051407.hpg") << content;
-  }
-  // The others are untouched.
+  EXPECT_EQ(created, "c:\\plotix\\" + c.created);
+  EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / c.created), "x");
   for (const std::string& name : c.existing) {
-    if (name.rfind("2403051407.", 0) != 0) {
-      EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / name), name);
-    }
+    EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / name), name) << name;
   }
+  EXPECT_EQ(prefix.CaptureFiles().size(), c.existing.size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, KeepEarlierCaptureTest,
-    ::testing::Values(KeepCase{"NoFile", {}, ""},
-                      KeepCase{"OtherMinuteOnly", {"2403051406.HPG"}, ""},
-                      KeepCase{"First", {"2403051407.HPG"}, "2403051407-1.HPG"},
-                      KeepCase{"Second", {"2403051407.HPG", "2403051407-1.HPG"}, "2403051407-2.HPG"},
-                      KeepCase{"FirstFreeInAGap",
+    Cases, CreateCaptureFileTest,
+    ::testing::Values(NameCase{"NoFile", {}, "2403051407.HPG"},
+                      NameCase{"OtherMinuteOnly", {"2403051406.HPG"}, "2403051407.HPG"},
+                      NameCase{"Taken", {"2403051407.HPG"}, "2403051407-1.HPG"},
+                      NameCase{"TakenTwice", {"2403051407.HPG", "2403051407-1.HPG"}, "2403051407-2.HPG"},
+                      NameCase{"FirstFreeInAGap",
                                {"2403051407.HPG", "2403051407-1.HPG", "2403051407-3.HPG"},
                                "2403051407-2.HPG"},
-                      KeepCase{"LowerCaseOnDisk", {"2403051407.hpg"}, "2403051407-1.HPG"},
-                      KeepCase{"TakenInAnotherCase", {"2403051407.HPG", "2403051407-1.hpg"},
+                      NameCase{"TakenInLowerCase", {"2403051407.hpg"}, "2403051407-1.HPG"},
+                      NameCase{"TakenInAnotherCase", {"2403051407.HPG", "2403051407-1.hpg"},
                                "2403051407-2.HPG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CreateCaptureFile, AMissingFolderRaisesAndCreatesNothing) {
+  TempPrefix prefix(false);
+  TByteFile file;
+  EXPECT_THROW(CreateCaptureFile(file, "c:\\plotix\\2403051407.HPG"), EInOutError);
+  EXPECT_FALSE(fs::exists(prefix.CaptureFolder()));
+  EXPECT_EQ(file.Descriptor, -1);
+}
+
+// ---- A device that goes away ---------------------------------------------------
+
+struct GoneCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::string stored;  // "" : nothing, and no file
+};
+
+class DeviceGoneTest : public CaptureTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(DeviceGoneTest, KeepsWhatCameAndThenSaysSo) {
+  const GoneCase& c = GetParam();
+  Capture(c.steps);
+
+  ASSERT_EQ(errors_.size(), 1u);
+  const std::vector<std::string> files = prefix_.CaptureFiles();
+  if (c.stored.empty()) {
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(errors_[0], "The device went away during the capture.\n"
+                          "Nothing was received; no file was kept.");
+  } else {
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / files[0]), c.stored);
+    EXPECT_EQ(errors_[0], "The device went away during the capture.\n" +
+                              std::to_string(c.stored.size()) +
+                              (c.stored.size() == 1 ? " byte was" : " bytes were") +
+                              " stored in c:\\plotix\\" + files[0] + ".");
+  }
+  EXPECT_EQ(Form1->Button2->Caption(), std::string("データ受信"));
+  EXPECT_GT(ReceiveEndInk(), 20);
+  EXPECT_FALSE(device_.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceGoneTest,
+    ::testing::Values(GoneCase{"WhileReceiving", {Send("PU;PA1,1;PD;"), Unplug()}, "PU;PA1,1;PD;"},
+                      GoneCase{"AfterOneByte", {Send("P"), Unplug()}, "P"},
+                      GoneCase{"WhileWaiting", {Silence(2), Unplug()}, ""},
+                      GoneCase{"AtOnce", {Unplug()}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The end by the marker or by silence says nothing: that is how plots end.
+TEST_F(CaptureTest, MarkerAndSilenceEndWithoutAMessage) {
+  Capture({Send("PA1;SP\r")});
+  Capture({Send("PA2;"), Silence()});
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(prefix_.CaptureFiles().size(), 2u);
+}
+
+// A port that the tool closes itself (as it does when it is ended) is no
+// device gone: the capture keeps its bytes and ends without a message.
+TEST_F(CaptureTest, PortClosedByTheToolEndsWithoutAMessage) {
+  actions_ = {[] { Form1->CommX1->Close(); }};
+  Capture({Send("PA1;"), Drain(), RunActions(1)});
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(OnlyCaptureFile(), "PA1;");
+  EXPECT_FALSE(device_.IsOpen());
+}
+
+// ---- A prefix under a folder of any name -----------------------------------------
+
+class FolderNameCaptureTest : public CaptureTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderNameCaptureTest, CapturesIntoItAndTheNextOfTheMinuteBeside) {
+  TempPrefix named(true, GetParam());
+  StayInOneMinute();
+  const std::string stamp = MakeTimeStampName();
+  Capture({Send("first SP\r")});
+  Capture({Send("second SP\r")});
+  ASSERT_EQ(MakeTimeStampName(), stamp) << "the minute changed during the test";
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(named.CaptureFiles(), (std::vector<std::string>{stamp + "-1.HPG", stamp + ".HPG"}));
+  EXPECT_EQ(ReadBytes(named.CaptureFolder() / (stamp + ".HPG")), "first SP\r");
+  EXPECT_EQ(ReadBytes(named.CaptureFolder() / (stamp + "-1.HPG")), "second SP\r");
+  EXPECT_TRUE(prefix_.CaptureFiles().empty());  // nothing went to another prefix
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderNameCaptureTest,
+                         ::testing::Values("café", "Müller", "日本語", "plots 📈", "caf\xE9"),
+                         [](const auto& info) { return "Name" + std::to_string(info.index); });
 
 // ---- The window during a capture --------------------------------------------------
 
@@ -524,6 +635,63 @@ TEST(CapturePtyTest, ReceivesFromAPseudoTerminalLinkedAsCom1) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{10}\\.HPG"))) << files[0];
   EXPECT_EQ(ReadBytes(prefix.CaptureFolder() / files[0]), plot.substr(0, plot.size() - 1));
+}
+
+// Bytes in the one capture file so far; 0 before there is one.
+std::uintmax_t StoredBytes(const TempPrefix& prefix) {
+  const std::vector<std::string> files = prefix.CaptureFiles();
+  std::error_code ignored;
+  return files.size() == 1 ? fs::file_size(prefix.CaptureFolder() / files[0], ignored) : 0;
+}
+
+// The device end of a pseudo-terminal closes after part of a plot: the tty
+// hangs up, the capture keeps the bytes and says that the device went away.
+TEST(CapturePtyTest, AClosedTerminalKeepsTheBytesAndShowsAMessage) {
+  Application->Initialize();
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TComponent*, const Exception& e) { errors.push_back(e.Message); };
+  TempPrefix prefix;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  fs::create_symlink(ptsname(master), prefix.Root() / "dosdevices" / "com1");
+
+  std::string part;
+  for (int i = 0; i < 200; ++i) part += "PA" + std::to_string(i) + ",1;";
+
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  // Once the capture is receiving, the device writes part of a plot and goes.
+  enum { Waiting, Written, Closed } device = Waiting;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (Form1->CommX1->Handle() == INVALID_HANDLE_VALUE) return;
+    if (device == Waiting) {
+      if (write(master, part.data(), part.size()) == static_cast<ssize_t>(part.size())) device = Written;
+    } else if (device == Written && StoredBytes(prefix) == part.size()) {
+      close(master);
+      master = -1;
+      device = Closed;
+    }
+  });
+  timer.start();
+  Form1->Button2->Click();
+  timer.stop();
+  delete Form1;
+  if (master >= 0) close(master);
+  Application->OnException = nullptr;
+  TThread::WaitForSelfFreeingThreads();
+
+  ASSERT_EQ(device, Closed);
+  const std::vector<std::string> files = prefix.CaptureFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string stored = ReadBytes(prefix.CaptureFolder() / files[0]);
+  EXPECT_EQ(stored, part);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "The device went away during the capture.\n" + std::to_string(part.size()) +
+                           " bytes were stored in c:\\plotix\\" + files[0] + ".");
 }
 
 }  // namespace

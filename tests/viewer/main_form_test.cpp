@@ -79,7 +79,7 @@ class MainFormTest : public FormTest {
 struct ControlCase {
   const char* name;
   int left, top, width, height;
-  const char* captionUtf8;
+  const char* caption;
   int tabOrder;
 };
 
@@ -110,7 +110,7 @@ TEST_F(MainFormTest, ControlsTakeTheirStoredPlacesCaptionsAndTabOrder) {
     EXPECT_EQ(control->Top(), c.top);
     EXPECT_EQ(control->Width(), c.width);
     EXPECT_EQ(control->Height(), c.height);
-    EXPECT_EQ(control->Caption(), Sjis(c.captionUtf8));
+    EXPECT_EQ(control->Caption(), c.caption);
     EXPECT_EQ(control->TabOrder(), c.tabOrder);
     EXPECT_TRUE(control->ParentFont);
     // The widget is where the control says.
@@ -129,7 +129,7 @@ TEST_F(MainFormTest, WindowHasItsCaptionPlaceColourAndFont) {
   EXPECT_EQ(Form1->Font()->Charset, SHIFTJIS_CHARSET);
   EXPECT_EQ(Form1->Font()->Color, clWindowText);
   EXPECT_EQ(Form1->Font()->Height(), -12);
-  EXPECT_EQ(Form1->Font()->Name, Sjis("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(Form1->Font()->Name, "ＭＳ Ｐゴシック");
   EXPECT_EQ(WidgetOf(Form1)->windowTitle(), QString("PLOTIX Disp"));
 }
 
@@ -189,11 +189,11 @@ TEST_F(MainFormTest, DisplayDrawsTheChosenFileShowsItAndCopiesIt) {
   Display(file);
 
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(Form1->OpenDialog1->Filter, Sjis("HPGLファイル|*.HPG") + "|HP-GL|*.hpg;*.hpgl;*.plt|すべてのファイル|*.*");
+  EXPECT_EQ(Form1->OpenDialog1->Filter, "HPGLファイル|*.HPG|HP-GL|*.hpg;*.hpgl;*.plt|すべてのファイル|*.*");
   EXPECT_EQ(Form1->OpenDialog1->InitialDir, "c:\\PLOTIX");
   EXPECT_EQ(PlotFileName, file.string());
   EXPECT_EQ(Form1->Label1->Caption(), file.string());
-  EXPECT_EQ(Form1->Button1->Caption(), Sjis("データ表示"));
+  EXPECT_EQ(Form1->Button1->Caption(), "データ表示");
   EXPECT_EQ(RunOf(*PlotBitmap, 100, 0, 500, clBlue), 300);  // x 50..349
   EXPECT_EQ(PlotBitmap->Pixel(49, 100), clWhite);
   EXPECT_EQ(PlotBitmap->Pixel(350, 100), clWhite);
@@ -400,7 +400,7 @@ TEST_P(FailingDisplayTest, ShowsTheErrorAndLeavesImageAndClipboard) {
   Display(bad);
 
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(Form1->Button1->Caption(), Sjis("データ表示"));
+  EXPECT_EQ(Form1->Button1->Caption(), "データ表示");
   EXPECT_EQ(PlotFileName, bad.string());
   EXPECT_EQ(Form1->Label1->Caption(), bad.string());
   // The window and the clipboard still show the first plot only.

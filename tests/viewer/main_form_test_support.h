@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,23 +32,6 @@ namespace viewer_test {
 
 namespace fs = std::filesystem;
 
-// UTF-8 text as the code page 932 bytes the tool handles, converted here
-// independently of the tool's own tables.
-inline std::string Sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no CP932>";
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 4, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  size_t srcLeft = in.size();
-  size_t dstLeft = out.size();
-  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
-
 inline std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,12 +43,15 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 // A prefix of its own in a temporary folder, with drive C: and, unless told
-// otherwise, the capture folder as setup makes it.
+// otherwise, the capture folder as setup makes it. With a folder name, the
+// prefix is that folder inside the temporary one (a user's home folder with
+// such a name, say).
 class TempPrefix {
  public:
-  explicit TempPrefix(bool withCaptureFolder = true) {
+  explicit TempPrefix(bool withCaptureFolder = true, const std::string& folderName = "") {
     std::string pattern = (fs::temp_directory_path() / "plotix-viewer-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
+    top_ = mkdtemp(pattern.data());
+    root_ = folderName.empty() ? top_ : top_ / folderName;
     fs::create_directories(root_ / "drive_c");
     fs::create_directories(root_ / "dosdevices");
     if (withCaptureFolder) fs::create_directories(CaptureFolder());
@@ -80,7 +65,7 @@ class TempPrefix {
       setenv("PLOTIX_PREFIX", saved_.c_str(), 1);
     }
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::remove_all(top_, ignored);
   }
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;
@@ -98,6 +83,7 @@ class TempPrefix {
   }
 
  private:
+  fs::path top_;
   fs::path root_;
   std::string saved_;
 };
