@@ -7,6 +7,7 @@
 #include "platform/vcl/dates.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/runtime.h"
+#include "platform/win32/prefix.h"
 #include "viewer/main_form.h"
 #include "viewer/open_failure.h"
 #include "viewer/texts.h"

@@ -303,8 +303,7 @@ TEST_F(CaptureTest, PortThatCannotOpenLeavesNoFileAndShowsTheError) {
   // The component's message, then a line on the device (its own tests
   // check the reasons).
   const std::string firstLine = "ポートをオープンできませんでした";
-  EXPECT_EQ(errors_[0].substr(0, firstLine.size() + 1), firstLine + "
-") << errors_[0];
+  EXPECT_EQ(errors_[0].substr(0, firstLine.size() + 1), firstLine + "\n") << errors_[0];
   EXPECT_EQ(errors_[0].substr(firstLine.size() + 1, 7), "COM1 (/") << errors_[0];
   EXPECT_TRUE(prefix_.CaptureFiles().empty());
   EXPECT_EQ(Form1->CommX1->Handle(), INVALID_HANDLE_VALUE);
@@ -396,8 +395,8 @@ TEST_F(CaptureTest, SecondWindowInTheSameMinuteLeavesTheFirstCaptureAlone) {
   Capture({Send("PA1;"), Drain(), RunActions(1), Send("PA2;SP\r")});
   ASSERT_EQ(MakeTimeStampName(), stamp) << "the minute changed during the test";
 
-  ASSERT_EQ(errors_.size(), 1u);  // the second window's
-  EXPECT_EQ(errors_[0], std::string("ポートをオープンできませんでした"));
+  ASSERT_EQ(errors_.size(), 1u);  // the second window's: the port is busy
+  EXPECT_EQ(errors_[0], "ポートをオープンできませんでした\nCOM1 (/dev/ttyS0): ほかのプログラムが使用中です");
   EXPECT_EQ(filesDuringSecond, std::vector<std::string>{stamp + ".HPG"});
   EXPECT_EQ(prefix_.CaptureFiles(), std::vector<std::string>{stamp + ".HPG"});
   EXPECT_EQ(ReadBytes(prefix_.CaptureFolder() / (stamp + ".HPG")), "PA1;PA2;SP\r");

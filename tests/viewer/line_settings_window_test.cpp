@@ -155,7 +155,7 @@ TEST_F(FakeDeviceCapture, FirstByteWaitIsCountedInReadsOfTheSilence) {
     EXPECT_FALSE(line.Failed());
   }
   EXPECT_EQ(device_.CountOf(CommCallKind::ReadFile), 3u);
-  EXPECT_EQ(OnlyCaptureFile(), "");
+  EXPECT_TRUE(prefix_.CaptureFiles().empty());  // a silent capture keeps no file
 }
 
 TEST_F(FakeDeviceCapture, CommandLineOverridesWinForTheRunAndLeaveTheFile) {
