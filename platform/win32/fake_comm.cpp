@@ -1,5 +1,6 @@
 // The fake serial device: a registry of COM names, the device end that the
-// port talks to, and the test's handle on both.
+// port talks to, and the test's handle on both. The registry is the serial
+// layer's device opener, registered by the first fake that is made.
 #include "platform/win32/fake_comm.h"
 
 #include <algorithm>
@@ -227,10 +228,8 @@ bool PollUntil(Predicate done, std::chrono::milliseconds timeout) {
   return true;
 }
 
-}  // namespace
-
-namespace win32_internal {
-
+// The serial layer's device opener: a registered name opens its fake (or
+// fails as the fake is told to); any other name is left to the prefix.
 std::unique_ptr<CommDevice> OpenFakeDevice(const std::string& comName, DWORD* error) {
   std::shared_ptr<FakeCommDevice::Shared> shared;
   {
@@ -259,9 +258,10 @@ std::unique_ptr<CommDevice> OpenFakeDevice(const std::string& comName, DWORD* er
   return std::make_unique<FakeDevice>(shared);
 }
 
-}  // namespace win32_internal
+}  // namespace
 
 FakeCommDevice::FakeCommDevice(const std::string& comName) : shared_(std::make_shared<Shared>()) {
+  win32_internal::RegisterCommDeviceOpener(&OpenFakeDevice);
   std::lock_guard lock(registryMutex);
   if (!Registry().emplace(Upper(comName), shared_).second)
     throw std::logic_error("a fake device is already registered as " + comName);
