@@ -218,6 +218,11 @@ class FakeDevice : public CommDevice {
   std::shared_ptr<FakeCommDevice::Shared> s_;
 };
 
+std::size_t CountOfKind(const std::vector<CommCall>& calls, CommCallKind kind) {
+  return static_cast<std::size_t>(std::count_if(
+      calls.begin(), calls.end(), [&](const CommCall& c) { return c.kind == kind; }));
+}
+
 template <class Predicate>
 bool PollUntil(Predicate done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -297,8 +302,7 @@ std::vector<CommCall> FakeCommDevice::CallsOf(CommCallKind kind) const {
 
 std::size_t FakeCommDevice::CountOf(CommCallKind kind) const {
   std::lock_guard lock(shared_->mutex);
-  return static_cast<std::size_t>(std::count_if(shared_->calls.begin(), shared_->calls.end(),
-                                                [&](const CommCall& c) { return c.kind == kind; }));
+  return CountOfKind(shared_->calls, kind);
 }
 
 void FakeCommDevice::ClearCalls() {
@@ -309,10 +313,8 @@ void FakeCommDevice::ClearCalls() {
 bool FakeCommDevice::WaitForCalls(CommCallKind kind, std::size_t count,
                                   std::chrono::milliseconds timeout) const {
   std::unique_lock lock(shared_->mutex);
-  return shared_->recorded.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(shared_->calls.begin(), shared_->calls.end(),
-                                                  [&](const CommCall& c) { return c.kind == kind; })) >= count;
-  });
+  return shared_->recorded.wait_for(
+      lock, timeout, [&] { return CountOfKind(shared_->calls, kind) >= count; });
 }
 
 // ---- State

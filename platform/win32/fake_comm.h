@@ -58,7 +58,8 @@ class FakeCommDevice {
   // ---- What the device holds now.
   bool IsOpen() const;
   int OpenCount() const;              // successful CreateFileA calls so far
-  DCB State() const;                  // the configuration last accepted (defaults: 9600 8N1, DTR and RTS enabled)
+  // The configuration last accepted (at first 9600 8N1, DTR and RTS enabled).
+  DCB State() const;
   COMMTIMEOUTS Timeouts() const;      // the time-outs last accepted
   DWORD EventMask() const;            // SetCommMask's value
   DWORD InputQueueSize() const;       // SetupComm's sizes last accepted

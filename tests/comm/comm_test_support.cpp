@@ -45,14 +45,15 @@ ResourceCounts ResourceCounts::Now() {
 }
 
 ShortPauses::ShortPauses(DWORD handOverMs, DWORD threadEndMs)
-    : FHandOver(comm_hooks::pauses.handOverMs.load()), FThreadEnd(comm_hooks::pauses.threadEndMs.load()) {
+    : savedHandOverMs_(comm_hooks::pauses.handOverMs.load()),
+      savedThreadEndMs_(comm_hooks::pauses.threadEndMs.load()) {
   comm_hooks::pauses.handOverMs.store(handOverMs);
   comm_hooks::pauses.threadEndMs.store(threadEndMs);
 }
 
 ShortPauses::~ShortPauses() {
-  comm_hooks::pauses.handOverMs.store(FHandOver);
-  comm_hooks::pauses.threadEndMs.store(FThreadEnd);
+  comm_hooks::pauses.handOverMs.store(savedHandOverMs_);
+  comm_hooks::pauses.threadEndMs.store(savedThreadEndMs_);
 }
 
 std::string MakeTempDir(const std::string& stem) {
