@@ -130,13 +130,18 @@ void TCustomCommX::Close() {
   PurgeReceive();
   Sleep(comm_hooks::HandOverMs());
 
+  // Each thread's event is read before its termination is requested: a
+  // thread that has left its loop on its own frees itself soon after the
+  // request, and its object is not ours to read any more.
   if (FTransThread != nullptr) {
+    const HANDLE wakeEvent = FTransThread->FWakeEvent.load();
     FTransThread->Terminate();
-    SetEvent(FTransThread->FWakeEvent.load());
+    SetEvent(wakeEvent);
   }
   if (FReceiveThread != nullptr) {
+    const HANDLE commEvent = FReceiveThread->FCommEvent.load();
     FReceiveThread->Terminate();
-    SetEvent(FReceiveThread->FCommEvent.load());
+    SetEvent(commEvent);
   }
   FTransThread = nullptr;
   FReceiveThread = nullptr;
