@@ -3,8 +3,10 @@
 
 #include "comm/commx.h"
 
-TCommThreadFaults CommThreadFaults;
-TCommPauses CommPauses;
+#ifdef PLOTIX_COMM_TEST_HOOKS
+comm_hooks::Faults comm_hooks::faults;
+comm_hooks::Pauses comm_hooks::pauses;
+#endif
 
 namespace {
 
@@ -15,29 +17,39 @@ constexpr DWORD kWatcherWakeSliceMs = 50;
 
 // Stands in for the system refusing a new thread: raised before the thread
 // object is built, as the platform's own refusal would be.
-bool SuspendedUnless(const std::atomic<bool>& fault) {
-  if (fault.load()) throw Exception("thread refused");
+bool SuspendedUnless(bool refused) {
+  if (refused) throw Exception("thread refused");
   return true;
 }
 
-HANDLE CreateThreadEvent(bool manualReset, const std::atomic<bool>& fault) {
-  if (fault.load()) return 0;
+HANDLE CreateThreadEvent(bool manualReset, bool refused) {
+  if (refused) return 0;
   return CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr);
 }
 
 }  // namespace
 
+// --- TCommWorkerThread -------------------------------------------------------
+
+void TCommWorkerThread::WaitForTerminationRequest() {
+  while (!Terminated()) Sleep(kTerminationPollMs);
+}
+
 // --- TCommTransThread --------------------------------------------------------
 
-TCommTransThread::TCommTransThread(TCustomCommX* AComm, HANDLE APortHandle, HWND ANotifyWnd)
-    : TThread(SuspendedUnless(CommThreadFaults.FailTransThread)),
+TCommTransThread::TCommTransThread(const TCustomCommX* AComm, CRITICAL_SECTION* ATransLock,
+                                   TransmitCounters* ACounters, HANDLE APortHandle,
+                                   HWND ANotifyWnd)
+    : TCommWorkerThread(SuspendedUnless(comm_hooks::TransThreadRefused())),
       FComm(AComm),
+      FTransLock(ATransLock),
+      FCounters(ACounters),
       FPortHandle(APortHandle),
       FNotifyWnd(ANotifyWnd) {}
 
 void TCommTransThread::Execute() {
-  const HANDLE wakeEvent = CreateThreadEvent(false, CommThreadFaults.FailTransEvents);
-  const HANDLE writeEvent = CreateThreadEvent(true, CommThreadFaults.FailTransEvents);
+  const HANDLE wakeEvent = CreateThreadEvent(false, comm_hooks::TransEventsRefused());
+  const HANDLE writeEvent = CreateThreadEvent(true, comm_hooks::TransEventsRefused());
   FWakeEvent.store(wakeEvent);
 
   if (wakeEvent != 0 && writeEvent != 0) {
@@ -60,25 +72,7 @@ void TCommTransThread::Execute() {
           burst = true;
           RtsBeginSend();
         }
-        ResetEvent(writeEvent);
-        DWORD written = 0;
-        EnterCriticalSection(&FComm->FTransLock);
-        BOOL done = WriteFile(FPortHandle, block, count, &written, &writeRecord);
-        const DWORD error = done ? ERROR_SUCCESS : GetLastError();
-        LeaveCriticalSection(&FComm->FTransLock);
-        if (!done && error == ERROR_IO_PENDING) {
-          WaitForSingleObject(writeEvent, INFINITE);
-          done = GetOverlappedResult(FPortHandle, &writeRecord, &written, FALSE);
-        }
-        DWORD lineErrors = 0;
-        if (!done) {
-          COMSTAT status{};
-          if (ClearCommError(FPortHandle, &lineErrors, &status)) {
-            lineErrors &= kCommReportedErrors;
-          } else {
-            lineErrors = 0;
-          }
-        }
+        const DWORD lineErrors = WriteBlock(count, block, &writeRecord);
         // Counted off before the report: a purge waiting for the counters
         // never waits on a report that the main thread has yet to handle.
         FinishBlock(count, block);
@@ -95,7 +89,7 @@ void TCommTransThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(CommPauses.ThreadEndMs.load());
+  Sleep(comm_hooks::ThreadEndMs());
   // A block posted while this thread was leaving on its own; the component
   // may be gone by now, so it is freed without counting.
   DiscardQueuedBlocks(false);
@@ -105,13 +99,32 @@ void TCommTransThread::Execute() {
   FreeOnTerminate.store(true);
 }
 
+DWORD TCommTransThread::WriteBlock(DWORD count, HGLOBAL block, OVERLAPPED* writeRecord) {
+  ResetEvent(writeRecord->hEvent);
+  DWORD written = 0;
+  EnterCriticalSection(FTransLock);
+  BOOL done = WriteFile(FPortHandle, block, count, &written, writeRecord);
+  const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+  LeaveCriticalSection(FTransLock);
+  if (!done && error == ERROR_IO_PENDING) {
+    WaitForSingleObject(writeRecord->hEvent, INFINITE);
+    done = GetOverlappedResult(FPortHandle, writeRecord, &written, FALSE);
+  }
+  DWORD lineErrors = 0;
+  if (!done) {
+    COMSTAT status{};
+    if (ClearCommError(FPortHandle, &lineErrors, &status)) {
+      lineErrors &= kCommReportedErrors;
+    } else {
+      lineErrors = 0;
+    }
+  }
+  return lineErrors;
+}
+
 void TCommTransThread::FinishBlock(DWORD count, HGLOBAL block) {
   GlobalFree(block);
-  EnterCriticalSection(&FComm->FCountLock);
-  const int left = FComm->FPendingBytes - static_cast<int>(count);
-  FComm->FPendingBytes = left > 0 ? left : 0;
-  if (FComm->FPendingBlocks != 0) FComm->FPendingBlocks -= 1;
-  LeaveCriticalSection(&FComm->FCountLock);
+  FCounters->CountOff(static_cast<int>(count));
 }
 
 void TCommTransThread::DiscardQueuedBlocks(bool countOff) {
@@ -127,14 +140,10 @@ void TCommTransThread::DiscardQueuedBlocks(bool countOff) {
   }
 }
 
-void TCommTransThread::WaitForTerminationRequest() {
-  while (!Terminated()) Sleep(kTerminationPollMs);
-}
-
 // Half duplex: RTS is held at its other level for the burst, with settling
 // pauses for the line driver to turn round.
 void TCommTransThread::RtsBeginSend() {
-  switch (FComm->FFlowCtrl.load(std::memory_order_relaxed)) {
+  switch (FComm->FlowCtrl()) {
     case cfcHalfHigh:
       Sleep(100);
       EscapeCommFunction(FPortHandle, SETRTS);
@@ -151,7 +160,7 @@ void TCommTransThread::RtsBeginSend() {
 }
 
 void TCommTransThread::RtsEndSend() {
-  switch (FComm->FFlowCtrl.load(std::memory_order_relaxed)) {
+  switch (FComm->FlowCtrl()) {
     case cfcHalfHigh:
       Sleep(20);
       EscapeCommFunction(FPortHandle, CLRRTS);
@@ -168,12 +177,12 @@ void TCommTransThread::RtsEndSend() {
 // --- TCommReceiveThread ------------------------------------------------------
 
 TCommReceiveThread::TCommReceiveThread(HANDLE APortHandle, HWND ANotifyWnd)
-    : TThread(SuspendedUnless(CommThreadFaults.FailReceiveThread)),
+    : TCommWorkerThread(SuspendedUnless(comm_hooks::ReceiveThreadRefused())),
       FPortHandle(APortHandle),
       FNotifyWnd(ANotifyWnd) {}
 
 void TCommReceiveThread::Execute() {
-  const HANDLE commEvent = CreateThreadEvent(false, CommThreadFaults.FailReceiveEvents);
+  const HANDLE commEvent = CreateThreadEvent(false, comm_hooks::ReceiveEventsRefused());
   FCommEvent.store(commEvent);
   // The wait record and mask live as long as this object: a wait still pending
   // in the driver when the loop ends must have somewhere to write.
@@ -205,7 +214,7 @@ void TCommReceiveThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(CommPauses.ThreadEndMs.load());
+  Sleep(comm_hooks::ThreadEndMs());
   FCommEvent.store(0);
   if (commEvent != 0) CloseHandle(commEvent);
   FreeOnTerminate.store(true);
@@ -233,8 +242,4 @@ void TCommReceiveThread::ReportWake(DWORD mask) {
   }
   if (mask & EV_BREAK) SendMessageA(FNotifyWnd, WM_COMMBREAK, 0, static_cast<LPARAM>(mask));
   if (mask & EV_RXCHAR) SendMessageA(FNotifyWnd, WM_COMMRECEIVE, 0, 0);
-}
-
-void TCommReceiveThread::WaitForTerminationRequest() {
-  while (!Terminated()) Sleep(kTerminationPollMs);
 }

@@ -16,16 +16,34 @@
 #include <atomic>
 
 #include "comm/comm_hooks.h"
+#include "comm/transmit_counters.h"
 #include "platform/vcl/thread.h"
 #include "platform/win32/win32.h"
 
 class TCustomCommX;
 
-class TCommTransThread : public TThread {
+// What both threads share: the event set on leaving the loop, and the wait
+// for the termination request after it.
+class TCommWorkerThread : public TThread {
  public:
-  TCommTransThread(TCustomCommX* AComm, HANDLE APortHandle, HWND ANotifyWnd);
+  // Set before Resume, owned by the component.
+  HANDLE FLoopLeft = 0;
 
-  TCustomCommX* FComm;
+ protected:
+  using TThread::TThread;
+  void WaitForTerminationRequest();
+};
+
+class TCommTransThread : public TCommWorkerThread {
+ public:
+  // ATransLock is held around each write (a transmit purge takes it too),
+  // ACounters counts each block off; AComm is read for its flow control.
+  TCommTransThread(const TCustomCommX* AComm, CRITICAL_SECTION* ATransLock,
+                   TransmitCounters* ACounters, HANDLE APortHandle, HWND ANotifyWnd);
+
+  const TCustomCommX* FComm;
+  CRITICAL_SECTION* FTransLock;
+  TransmitCounters* FCounters;
   HANDLE FPortHandle;
   HWND FNotifyWnd;
   // Created by Execute when it starts, 0 before and after; read by the main
@@ -33,8 +51,6 @@ class TCommTransThread : public TThread {
   std::atomic<HANDLE> FWakeEvent{0};
   // Held true by the transmit purge: queued blocks are freed unwritten.
   std::atomic<bool> FHoldWrites{false};
-  // Set before Resume, owned by the component.
-  HANDLE FLoopLeft = 0;
 
  protected:
   void Execute() override;
@@ -42,15 +58,17 @@ class TCommTransThread : public TThread {
  private:
   void RtsBeginSend();
   void RtsEndSend();
+  // Writes one block through writeRecord (its event is the write's) and waits
+  // for the write to end: the line error bits to report, 0 after success.
+  DWORD WriteBlock(DWORD count, HGLOBAL block, OVERLAPPED* writeRecord);
   // Frees a block and counts it off the component's queue counters.
   void FinishBlock(DWORD count, HGLOBAL block);
   // Takes every queued message; blocks are freed unwritten, counted off when
   // countOff is true (the component is still ours to touch).
   void DiscardQueuedBlocks(bool countOff);
-  void WaitForTerminationRequest();
 };
 
-class TCommReceiveThread : public TThread {
+class TCommReceiveThread : public TCommWorkerThread {
  public:
   TCommReceiveThread(HANDLE APortHandle, HWND ANotifyWnd);
 
@@ -58,8 +76,6 @@ class TCommReceiveThread : public TThread {
   HWND FNotifyWnd;
   // Created by Execute when it starts, 0 before and after; set by Close.
   std::atomic<HANDLE> FCommEvent{0};
-  // Set before Resume, owned by the component.
-  HANDLE FLoopLeft = 0;
 
  protected:
   void Execute() override;
@@ -68,7 +84,6 @@ class TCommReceiveThread : public TThread {
   void ReportWake(DWORD mask);
   bool HasOverlappedEnded();
   void AwaitPendingWaitEnd();
-  void WaitForTerminationRequest();
 
   // The line-event wait's record and mask: the driver writes them when the
   // wait ends, so they live with the thread object, not on the stack.

@@ -25,10 +25,7 @@ bool TCustomCommX::Write(const void* Buffer, int Size) {
     // A block size below 1 would never make progress.
     if (FBufLenTrans < 1) return false;
 
-    EnterCriticalSection(&FCountLock);
-    const int queuedBlocks = FPendingBlocks;
-    LeaveCriticalSection(&FCountLock);
-    if (queuedBlocks >= kMaxQueuedBlocks) {
+    if (FTransCounters.Snapshot().blocks >= kMaxQueuedBlocks) {
       Application->ProcessMessages();
       Sleep(1);
       continue;
@@ -39,10 +36,7 @@ bool TCustomCommX::Write(const void* Buffer, int Size) {
     if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, static_cast<std::size_t>(n))) {
       std::memcpy(block, position, static_cast<std::size_t>(n));
       // Counted before the thread can see the block.
-      EnterCriticalSection(&FCountLock);
-      FPendingBytes += n;
-      FPendingBlocks += 1;
-      LeaveCriticalSection(&FCountLock);
+      FTransCounters.Add(n);
 
       const DWORD threadId = FTransThread->ThreadID();
       // The thread's queue exists only after its first pass: wake it and try
@@ -52,10 +46,7 @@ bool TCustomCommX::Write(const void* Buffer, int Size) {
         if (!TransThreadRunning()) {
           // The thread left on its own and will never take this block.
           GlobalFree(block);
-          EnterCriticalSection(&FCountLock);
-          FPendingBytes = std::max(0, FPendingBytes - n);
-          if (FPendingBlocks != 0) FPendingBlocks -= 1;
-          LeaveCriticalSection(&FCountLock);
+          FTransCounters.CountOff(n);
           return false;
         }
         SetEvent(FTransThread->FWakeEvent.load());

@@ -40,6 +40,26 @@ DWORD FlowControlFlags(TCommFlowCtrls flow) {
   }
 }
 
+// Makes one worker thread, hands it the event it sets on leaving its loop and
+// resumes it. A thread without that event could not be waited for, so it
+// counts as a thread not created: ECommError(failure), with `thread` null
+// and `loopLeft` 0.
+template <class Thread, class Make>
+void StartThread(Thread*& thread, HANDLE& loopLeft, const char* failure, Make make) {
+  loopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  try {
+    if (loopLeft == 0) throw ECommError(failure);
+    thread = make();
+  } catch (...) {
+    thread = nullptr;
+    if (loopLeft != 0) CloseHandle(loopLeft);
+    loopLeft = 0;
+    throw ECommError(failure);
+  }
+  thread->FLoopLeft = loopLeft;
+  thread->Resume();
+}
+
 }  // namespace
 
 TCustomCommX::TCustomCommX(TComponent* Owner) : TComponent(Owner) {
@@ -48,14 +68,12 @@ TCustomCommX::TCustomCommX(TComponent* Owner) : TComponent(Owner) {
   }
   FDCB.DCBlength = sizeof(DCB);
   InitializeCriticalSection(&FTransLock);
-  InitializeCriticalSection(&FCountLock);
 }
 
 TCustomCommX::~TCustomCommX() {
   if (FHandle != INVALID_HANDLE_VALUE) Close();
   if ((ComponentState & csDesigning) == 0 && FWindowHandle != 0) DeallocateHWnd(FWindowHandle);
   DeleteCriticalSection(&FTransLock);
-  DeleteCriticalSection(&FCountLock);
 }
 
 void TCustomCommX::Open() {
@@ -67,8 +85,7 @@ void TCustomCommX::Open() {
   if (FHandle == INVALID_HANDLE_VALUE) throw ECommError(comm_messages::kOpenFailed);
 
   try {
-    FPendingBytes = 0;
-    FPendingBlocks = 0;
+    FTransCounters.Clear();
     ApplyBufLen();
     PurgeComm(FHandle, kTransPurge);
     PurgeComm(FHandle, kReceivePurge);
@@ -95,36 +112,12 @@ void TCustomCommX::Open() {
 void TCustomCommX::StartThreads() {
   FTransThread = nullptr;
   FReceiveThread = nullptr;
-
-  // Each thread gets the event it sets on leaving its loop; a thread without
-  // one could not be waited for, so it counts as a thread not created.
-  FTransLoopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  try {
-    if (FTransLoopLeft == 0) throw ECommError(comm_messages::kTransThreadFailed);
-    FTransThread = new TCommTransThread(this, FHandle, FWindowHandle);
-  } catch (...) {
-    FTransThread = nullptr;
-    if (FTransLoopLeft != 0) CloseHandle(FTransLoopLeft);
-    FTransLoopLeft = 0;
-    throw ECommError(comm_messages::kTransThreadFailed);
-  }
-  FTransThread->FLoopLeft = FTransLoopLeft;
-  FTransThread->Resume();
-
-  FReceiveLoopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  try {
-    if (FReceiveLoopLeft == 0) throw ECommError(comm_messages::kReceiveThreadFailed);
-    FReceiveThread = new TCommReceiveThread(FHandle, FWindowHandle);
-  } catch (...) {
-    FReceiveThread = nullptr;
-    if (FReceiveLoopLeft != 0) CloseHandle(FReceiveLoopLeft);
-    FReceiveLoopLeft = 0;
-    throw ECommError(comm_messages::kReceiveThreadFailed);
-  }
-  FReceiveThread->FLoopLeft = FReceiveLoopLeft;
-  FReceiveThread->Resume();
-
-  Sleep(CommPauses.HandOverMs.load());
+  StartThread(FTransThread, FTransLoopLeft, comm_messages::kTransThreadFailed, [this] {
+    return new TCommTransThread(this, &FTransLock, &FTransCounters, FHandle, FWindowHandle);
+  });
+  StartThread(FReceiveThread, FReceiveLoopLeft, comm_messages::kReceiveThreadFailed,
+              [this] { return new TCommReceiveThread(FHandle, FWindowHandle); });
+  Sleep(comm_hooks::HandOverMs());
 }
 
 void TCustomCommX::Close() {
@@ -135,15 +128,20 @@ void TCustomCommX::Close() {
   SetRTS(false);
   PurgeTrans();
   PurgeReceive();
-  Sleep(CommPauses.HandOverMs.load());
+  Sleep(comm_hooks::HandOverMs());
 
+  // Each thread's event is read before its termination is requested: a
+  // thread that has left its loop on its own frees itself soon after the
+  // request, and its object is not ours to read any more.
   if (FTransThread != nullptr) {
+    const HANDLE wakeEvent = FTransThread->FWakeEvent.load();
     FTransThread->Terminate();
-    SetEvent(FTransThread->FWakeEvent.load());
+    SetEvent(wakeEvent);
   }
   if (FReceiveThread != nullptr) {
+    const HANDLE commEvent = FReceiveThread->FCommEvent.load();
     FReceiveThread->Terminate();
-    SetEvent(FReceiveThread->FCommEvent.load());
+    SetEvent(commEvent);
   }
   FTransThread = nullptr;
   FReceiveThread = nullptr;
@@ -156,7 +154,7 @@ void TCustomCommX::Close() {
   CloseHandle(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
   FClosing = false;
-  Sleep(CommPauses.HandOverMs.load());
+  Sleep(comm_hooks::HandOverMs());
 }
 
 void TCustomCommX::WaitForThreadsToLeave() {
@@ -295,17 +293,11 @@ void TCustomCommX::PurgeTrans() {
     // queued block only once that report has been handled.
     HandleSentMessages();
     if (FHandle == INVALID_HANDLE_VALUE) break;  // a handler closed the port
-    EnterCriticalSection(&FCountLock);
-    const int pending = FPendingBytes;
-    LeaveCriticalSection(&FCountLock);
-    if (pending == 0) break;
+    if (FTransCounters.Snapshot().bytes == 0) break;
     // A thread that left its loop on its own counts nothing off any more;
     // whatever it still has queued it frees itself.
     if (!TransThreadRunning()) {
-      EnterCriticalSection(&FCountLock);
-      FPendingBytes = 0;
-      FPendingBlocks = 0;
-      LeaveCriticalSection(&FCountLock);
+      FTransCounters.Clear();
       break;
     }
   }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "comm/transmit_counters.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/win32/win32.h"
@@ -135,8 +136,10 @@ class TCustomCommX : public TComponent {
   TCommErrEvent FOnError;
   TCommTransThread* FTransThread = nullptr;
   TCommReceiveThread* FReceiveThread = nullptr;
+  // Held around the transmit thread's WriteFile and the transmit purge's
+  // PurgeComm: the two never overlap.
   CRITICAL_SECTION FTransLock;
-  CRITICAL_SECTION FCountLock;
+  TransmitCounters FTransCounters;
   HANDLE FHandle = INVALID_HANDLE_VALUE;
   int FPortNo = 1;
   int FBitRate = 9600;
@@ -152,8 +155,6 @@ class TCustomCommX : public TComponent {
   DCB FDCB;
   HANDLE FReadEvent = 0;
   OVERLAPPED FReadOverlapped;
-  int FPendingBytes = 0;
-  int FPendingBlocks = 0;
   // Set by each worker thread after its last use of this component and of the
   // port handle; Close waits for both before it closes the handle, so that the
   // destructor never deletes a lock a thread still holds.
@@ -163,9 +164,6 @@ class TCustomCommX : public TComponent {
   bool FClosing = false;
 
  private:
-  friend class TCommTransThread;
-  friend class TCommReceiveThread;
-
   bool TransThreadRunning() const;
   void WaitForThreadsToLeave();
   // Posts WM_COMMERROR for the reported line error bits of a failed read.

@@ -86,7 +86,7 @@ bool Render(const Job& job, bool forPrinter) {
   const AnsiString& output = job.Output;
   bool drawn = true;
   auto draw = [&](TCanvas* canvas, bool toScreen) {
-    PenCycle = 0;  // as right after start-up, or as the print command sets it
+    RestartPenCycle();  // as right after start-up, or as the print command does
     try {
       DrawHpgl(input, canvas, toScreen);
     } catch (const Exception& error) {
@@ -98,8 +98,8 @@ bool Render(const Job& job, bool forPrinter) {
   bool written = false;
   if (!forPrinter) {
     TBitmap bitmap;
-    bitmap.SetWidth(500);
-    bitmap.SetHeight(500);
+    bitmap.SetWidth(kPlotSize);
+    bitmap.SetHeight(kPlotSize);
     draw(bitmap.Canvas(), true);
     written = bitmap.SaveToPngFile(output);
   } else if (EndsWithPng(job.Output)) {

@@ -39,6 +39,11 @@
 
 // Colour counter for pen 2, shared with the window's commands, which reset it.
 extern std::int32_t PenCycle;
+// The next SP2 takes the first colour again, as after start-up.
+inline void RestartPenCycle() { PenCycle = 0; }
+
+// Width and height of the screen bitmap that ToScreen draws for.
+inline constexpr int kPlotSize = 500;
 
 // The colours that successive SP2 commands cycle through.
 inline constexpr int PenCycleLength = 5;

@@ -17,8 +17,6 @@ AnsiString PlotFileName;
 
 namespace {
 
-constexpr int PlotSize = 500;
-
 // The window's published fields, by the names its layout uses. The class to
 // create is the field's own class.
 using TFieldRef = std::variant<TButton* TForm1::*, TImage* TForm1::*, TLabel* TForm1::*,
@@ -150,11 +148,11 @@ void TForm1::LoadLayout() {
 
 void TForm1::OnCreate(TComponent*) {
   PlotBitmap = new TBitmap;
-  PlotBitmap->SetWidth(PlotSize);
-  PlotBitmap->SetHeight(PlotSize);
+  PlotBitmap->SetWidth(kPlotSize);
+  PlotBitmap->SetHeight(kPlotSize);
   Image1->Picture()->Assign(PlotBitmap);
   PlotFileName = "";
-  PenCycle = 0;
+  RestartPenCycle();
 }
 
 void TForm1::OnDestroy(TComponent*) {
@@ -207,7 +205,7 @@ void TForm1::LineSettingsClick(TComponent*) {
 
 void TForm1::Button3Click(TComponent*) {
   if (!PrintDialog1->Execute()) return;
-  PenCycle = 0;
+  RestartPenCycle();
   TPrinter* printer = Printer();
   printer->BeginDoc();
   try {
@@ -221,9 +219,9 @@ void TForm1::Button3Click(TComponent*) {
 }
 
 void TForm1::Button4Click(TComponent*) {
-  PlotBitmap->Canvas()->FillRect(TRect{0, 0, PlotSize, PlotSize});
+  PlotBitmap->Canvas()->FillRect(TRect{0, 0, kPlotSize, kPlotSize});
   Image1->Canvas()->Draw(0, 0, PlotBitmap);
-  PenCycle = 0;
+  RestartPenCycle();
 }
 
 void TForm1::CloseQuery(bool& CanClose) {

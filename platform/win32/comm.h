@@ -1,8 +1,9 @@
 // Serial ports: CreateFileA on "COMn" and the communications functions.
 //
 // "COMn" is the device that the prefix's dosdevices/comN link names, or
-// /dev/ttyS(n-1) without a link (see prefix.h). A name registered by the fake
-// device (fake_comm.h) opens that device instead. A port is opened
+// /dev/ttyS(n-1) without a link (see prefix.h). In a test program, a name
+// that the fake device (fake_comm.h, test support) has taken opens that
+// device instead. A port is opened
 // exclusively, against this process and every other one. Only overlapped
 // (FILE_FLAG_OVERLAPPED) access is offered, which is all the component uses.
 //

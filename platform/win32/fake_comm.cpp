@@ -1,5 +1,6 @@
 // The fake serial device: a registry of COM names, the device end that the
-// port talks to, and the test's handle on both.
+// port talks to, and the test's handle on both. The registry is the serial
+// layer's device opener, registered by the first fake that is made.
 #include "platform/win32/fake_comm.h"
 
 #include <algorithm>
@@ -217,6 +218,11 @@ class FakeDevice : public CommDevice {
   std::shared_ptr<FakeCommDevice::Shared> s_;
 };
 
+std::size_t CountOfKind(const std::vector<CommCall>& calls, CommCallKind kind) {
+  return static_cast<std::size_t>(std::count_if(
+      calls.begin(), calls.end(), [&](const CommCall& c) { return c.kind == kind; }));
+}
+
 template <class Predicate>
 bool PollUntil(Predicate done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -227,10 +233,8 @@ bool PollUntil(Predicate done, std::chrono::milliseconds timeout) {
   return true;
 }
 
-}  // namespace
-
-namespace win32_internal {
-
+// The serial layer's device opener: a registered name opens its fake (or
+// fails as the fake is told to); any other name is left to the prefix.
 std::unique_ptr<CommDevice> OpenFakeDevice(const std::string& comName, DWORD* error) {
   std::shared_ptr<FakeCommDevice::Shared> shared;
   {
@@ -259,9 +263,10 @@ std::unique_ptr<CommDevice> OpenFakeDevice(const std::string& comName, DWORD* er
   return std::make_unique<FakeDevice>(shared);
 }
 
-}  // namespace win32_internal
+}  // namespace
 
 FakeCommDevice::FakeCommDevice(const std::string& comName) : shared_(std::make_shared<Shared>()) {
+  win32_internal::RegisterCommDeviceOpener(&OpenFakeDevice);
   std::lock_guard lock(registryMutex);
   if (!Registry().emplace(Upper(comName), shared_).second)
     throw std::logic_error("a fake device is already registered as " + comName);
@@ -297,8 +302,7 @@ std::vector<CommCall> FakeCommDevice::CallsOf(CommCallKind kind) const {
 
 std::size_t FakeCommDevice::CountOf(CommCallKind kind) const {
   std::lock_guard lock(shared_->mutex);
-  return static_cast<std::size_t>(std::count_if(shared_->calls.begin(), shared_->calls.end(),
-                                                [&](const CommCall& c) { return c.kind == kind; }));
+  return CountOfKind(shared_->calls, kind);
 }
 
 void FakeCommDevice::ClearCalls() {
@@ -309,10 +313,8 @@ void FakeCommDevice::ClearCalls() {
 bool FakeCommDevice::WaitForCalls(CommCallKind kind, std::size_t count,
                                   std::chrono::milliseconds timeout) const {
   std::unique_lock lock(shared_->mutex);
-  return shared_->recorded.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(shared_->calls.begin(), shared_->calls.end(),
-                                                  [&](const CommCall& c) { return c.kind == kind; })) >= count;
-  });
+  return shared_->recorded.wait_for(
+      lock, timeout, [&] { return CountOfKind(shared_->calls, kind) >= count; });
 }
 
 // ---- State

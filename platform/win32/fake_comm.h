@@ -15,6 +15,10 @@
 //
 // Thread safety: every member may be called from any thread, also while
 // another thread is inside a port call.
+//
+// Test support (plotix_win32_testing), not for the product: the first fake
+// made registers the fake devices as the serial layer's device opener, so
+// only a program that links this library can open one.
 #pragma once
 
 #include <chrono>
@@ -25,41 +29,10 @@
 #include <vector>
 
 #include "platform/win32/comm.h"
+#include "platform/win32/comm_call.h"
 
-enum class CommCallKind {
-  CreateFile,
-  SetupComm,
-  PurgeComm,
-  GetCommState,
-  SetCommState,
-  SetCommTimeouts,
-  SetCommMask,
-  WaitCommEvent,
-  ClearCommError,
-  EscapeCommFunction,
-  ReadFile,
-  WriteFile,
-  CloseHandle,
-};
+// The name of a kind of call, for test output ("SetCommState").
 const char* CommCallName(CommCallKind kind);
-
-// One driver call as the port saw it. GetOverlappedResult is not recorded:
-// callers poll it every millisecond.
-struct CommCall {
-  CommCallKind kind = CommCallKind::CreateFile;
-  // SetupComm: input queue size; PurgeComm: flags; SetCommMask: mask;
-  // EscapeCommFunction: function code; ReadFile/WriteFile: byte count asked
-  // for; ClearCommError: the error bits it returned; WaitCommEvent: the event
-  // mask when it completed at once (0 when it went pending).
-  DWORD value = 0;
-  // SetupComm: output queue size; ClearCommError: COMSTAT.cbInQue.
-  DWORD value2 = 0;
-  DCB dcb{};                 // SetCommState: the record passed; GetCommState: the record returned
-  COMMTIMEOUTS timeouts{};   // SetCommTimeouts: the record passed
-  std::string data;          // WriteFile: the bytes passed
-  BOOL result = FALSE;       // what the call returned
-  DWORD error = 0;           // GetLastError after FALSE (ERROR_IO_PENDING for a started operation)
-};
 
 class FakeCommDevice {
  public:
@@ -85,7 +58,8 @@ class FakeCommDevice {
   // ---- What the device holds now.
   bool IsOpen() const;
   int OpenCount() const;              // successful CreateFileA calls so far
-  DCB State() const;                  // the configuration last accepted (defaults: 9600 8N1, DTR and RTS enabled)
+  // The configuration last accepted (at first 9600 8N1, DTR and RTS enabled).
+  DCB State() const;
   COMMTIMEOUTS Timeouts() const;      // the time-outs last accepted
   DWORD EventMask() const;            // SetCommMask's value
   DWORD InputQueueSize() const;       // SetupComm's sizes last accepted

@@ -1,5 +1,6 @@
 // The communications functions: CreateFileA on "COMn", and each call handed
 // to the port behind its handle.
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -13,6 +14,9 @@ using win32_internal::CommPort;
 namespace {
 
 constexpr int kHighestPort = 256;
+
+// Null in the product; test support registers its fake device here.
+std::atomic<win32_internal::CommDeviceOpener> registeredOpener{nullptr};
 
 // "COM7", "com7" or "\\.\COM12" -> 7 or 12; 0 when the name is not a port.
 // Numbers are plain decimal without leading zeros, as the system names them.
@@ -40,6 +44,10 @@ std::shared_ptr<CommPort> PortOf(HANDLE handle) {
 
 }  // namespace
 
+void win32_internal::RegisterCommDeviceOpener(CommDeviceOpener opener) {
+  registeredOpener.store(opener);
+}
+
 HANDLE CreateFileA(const char* fileName, DWORD /*desiredAccess*/, DWORD /*shareMode*/,
                    SECURITY_ATTRIBUTES* /*securityAttributes*/, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
@@ -58,8 +66,9 @@ HANDLE CreateFileA(const char* fileName, DWORD /*desiredAccess*/, DWORD /*shareM
   }
 
   DWORD error = 0;
-  std::unique_ptr<win32_internal::CommDevice> device =
-      win32_internal::OpenFakeDevice("COM" + std::to_string(number), &error);
+  std::unique_ptr<win32_internal::CommDevice> device;
+  if (const win32_internal::CommDeviceOpener opener = registeredOpener.load())
+    device = opener("COM" + std::to_string(number), &error);
   if (!device && error == 0) {
     const std::string path = prefix::ComDevicePath(number);
     if (path.empty()) {

@@ -36,6 +36,33 @@
 namespace win32_internal {
 namespace {
 
+// The table above, for one read of `size` bytes that starts at `now`.
+struct ReadPlan {
+  bool returnAtOnce = false;    // completes with whatever is queued, maybe nothing
+  bool endOnFirstByte = false;  // completes with the first byte
+  DWORD interval = 0;           // the silence that ends it once a byte has come; 0: none
+  std::optional<std::chrono::steady_clock::time_point> totalDeadline;
+};
+
+ReadPlan PlanRead(const COMMTIMEOUTS& t, DWORD size, std::chrono::steady_clock::time_point now) {
+  ReadPlan plan;
+  plan.returnAtOnce = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                      t.ReadTotalTimeoutConstant == 0;
+  plan.endOnFirstByte = t.ReadIntervalTimeout == MAXDWORD &&
+                        t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+                        t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
+  if (plan.endOnFirstByte) {
+    plan.totalDeadline = now + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
+  } else if (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0) {
+    const std::uint64_t total =
+        std::uint64_t{t.ReadTotalTimeoutMultiplier} * size + t.ReadTotalTimeoutConstant;
+    plan.totalDeadline = now + std::chrono::milliseconds(total);
+  }
+  if (t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD)
+    plan.interval = t.ReadIntervalTimeout;
+  return plan;
+}
+
 // OVERLAPPED.Internal while the operation runs; afterwards it holds the
 // Win32 error it ended with (0 for success).
 constexpr std::uintptr_t kPending = 0x103;
@@ -342,30 +369,20 @@ BOOL CommPort::Read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlappe
   }
 
   StartOverlapped(overlapped);
-  const COMMTIMEOUTS& t = timeouts_;
+  const auto now = Clock::now();
+  const ReadPlan plan = PlanRead(timeouts_, size, now);
   ReadOp op;
   op.overlapped = overlapped;
   op.buffer = static_cast<BYTE*>(buffer);
   op.size = size;
-  const bool returnAtOnce = t.ReadIntervalTimeout == MAXDWORD &&
-                            t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
-  op.endOnFirstByte = t.ReadIntervalTimeout == MAXDWORD &&
-                      t.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                      t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
-  const auto now = Clock::now();
-  if (op.endOnFirstByte) {
-    op.totalDeadline = now + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
-  } else if (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0) {
-    const std::uint64_t total =
-        std::uint64_t{t.ReadTotalTimeoutMultiplier} * size + t.ReadTotalTimeoutConstant;
-    op.totalDeadline = now + std::chrono::milliseconds(total);
-  }
-  if (t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD) op.interval = t.ReadIntervalTimeout;
+  op.endOnFirstByte = plan.endOnFirstByte;
+  op.interval = plan.interval;
+  op.totalDeadline = plan.totalDeadline;
   read_ = op;
   FillPendingRead();
 
   const DWORD got = read_->got;
-  const bool doneNow = got == size || returnAtOnce || (op.endOnFirstByte && got > 0) ||
+  const bool doneNow = got == size || plan.returnAtOnce || (op.endOnFirstByte && got > 0) ||
                        (lost_ && got > 0);
   if (doneNow || lost_) {
     const DWORD error = doneNow ? 0 : ERROR_DEVICE_REMOVED;

@@ -4,7 +4,8 @@
 // queue in user space, the error bits, the event mask, one pending read, one
 // pending write and one pending WaitCommEvent, the time-outs that end them,
 // and the OVERLAPPED records they complete. The device end is a CommDevice: a
-// tty (serial_termios.cpp) or the fake of the tests (fake_comm.cpp).
+// tty (serial_termios.cpp), or one that a registered opener gives (the fake
+// device of the tests, fake_comm.cpp, in the test library only).
 //
 // Limits: one read, one write and one WaitCommEvent may be pending at a time;
 // a second one fails with ERROR_INVALID_PARAMETER.
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "platform/win32/comm.h"
-#include "platform/win32/fake_comm.h"
+#include "platform/win32/comm_call.h"
 #include "platform/win32/kernel_object.h"
 
 namespace win32_internal {
@@ -60,6 +61,8 @@ class CommDevice {
   // Something changed that the device may wait for: output to drain, room
   // in the input queue.
   virtual void Wake() = 0;
+  // Each call of the communications functions as the port saw it, whether
+  // it succeeded or not; a device that keeps no record ignores it.
   virtual void Record(const CommCall& call) { (void)call; }
 };
 
@@ -163,11 +166,18 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   std::optional<WaitOp> wait_;
 };
 
-// CreateFileA's device ends. Each returns nullptr with *error set when it
-// cannot open; OpenFakeDevice also returns nullptr with *error 0 when no fake
-// has the name.
-std::unique_ptr<CommDevice> OpenFakeDevice(const std::string& comName, DWORD* error);
+// CreateFileA's device end for a tty: nullptr with *error set when it cannot
+// open.
 std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error);
+
+// A device end that CreateFileA asks before it looks in the prefix. It
+// returns the device for `comName` ("COM7"), nullptr with *error set when
+// that device cannot open, or nullptr with *error 0 when the name is not its
+// own. Test support registers one (the fake device); the product registers
+// none, so its ports are always ttys. Registering replaces the opener before.
+using CommDeviceOpener = std::unique_ptr<CommDevice> (*)(const std::string& comName,
+                                                         DWORD* error);
+void RegisterCommDeviceOpener(CommDeviceOpener opener);
 
 // The checks every device shares: 0 or ERROR_INVALID_PARAMETER.
 DWORD CheckDcb(const DCB& dcb);

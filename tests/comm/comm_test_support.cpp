@@ -10,19 +10,9 @@
 
 namespace fs = std::filesystem;
 
-int ProbeCommX::PendingBytes() {
-  EnterCriticalSection(&FCountLock);
-  const int value = FPendingBytes;
-  LeaveCriticalSection(&FCountLock);
-  return value;
-}
+int ProbeCommX::PendingBytes() { return FTransCounters.Snapshot().bytes; }
 
-int ProbeCommX::PendingBlocks() {
-  EnterCriticalSection(&FCountLock);
-  const int value = FPendingBlocks;
-  LeaveCriticalSection(&FCountLock);
-  return value;
-}
+int ProbeCommX::PendingBlocks() { return FTransCounters.Snapshot().blocks; }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -55,14 +45,15 @@ ResourceCounts ResourceCounts::Now() {
 }
 
 ShortPauses::ShortPauses(DWORD handOverMs, DWORD threadEndMs)
-    : FHandOver(CommPauses.HandOverMs.load()), FThreadEnd(CommPauses.ThreadEndMs.load()) {
-  CommPauses.HandOverMs.store(handOverMs);
-  CommPauses.ThreadEndMs.store(threadEndMs);
+    : savedHandOverMs_(comm_hooks::pauses.handOverMs.load()),
+      savedThreadEndMs_(comm_hooks::pauses.threadEndMs.load()) {
+  comm_hooks::pauses.handOverMs.store(handOverMs);
+  comm_hooks::pauses.threadEndMs.store(threadEndMs);
 }
 
 ShortPauses::~ShortPauses() {
-  CommPauses.HandOverMs.store(FHandOver);
-  CommPauses.ThreadEndMs.store(FThreadEnd);
+  comm_hooks::pauses.handOverMs.store(savedHandOverMs_);
+  comm_hooks::pauses.threadEndMs.store(savedThreadEndMs_);
 }
 
 std::string MakeTempDir(const std::string& stem) {
@@ -88,10 +79,10 @@ void CommFixture::TearDown() {
   device_.reset();
   // No thread may outlive the test.
   TThread::WaitForSelfFreeingThreads();
-  CommThreadFaults.FailTransThread = false;
-  CommThreadFaults.FailReceiveThread = false;
-  CommThreadFaults.FailTransEvents = false;
-  CommThreadFaults.FailReceiveEvents = false;
+  comm_hooks::faults.failTransThread = false;
+  comm_hooks::faults.failReceiveThread = false;
+  comm_hooks::faults.failTransEvents = false;
+  comm_hooks::faults.failReceiveEvents = false;
   pauses_.reset();
   std::error_code ignored;
   fs::remove_all(prefixDir_, ignored);

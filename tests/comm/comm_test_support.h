@@ -62,8 +62,8 @@ class ShortPauses {
   ~ShortPauses();
 
  private:
-  DWORD FHandOver;
-  DWORD FThreadEnd;
+  DWORD savedHandOverMs_;
+  DWORD savedThreadEndMs_;
 };
 
 // A component on the fake device COM7 (and an empty prefix, so that no real

@@ -56,7 +56,7 @@ TEST_F(CommXClose, OnAClosedPortCallsNothingAndDoesNotPause) {
   OpenPort();
   comm_->Close();
   device_->ClearCalls();
-  CommPauses.HandOverMs = 100;
+  comm_hooks::pauses.handOverMs = 100;
   const auto start = Clock::now();
   comm_->Close();
   comm_->PurgeTrans();
@@ -252,7 +252,7 @@ TEST_F(CommXNotifications, LineEventsBecomeEventsAndUnreportedBitsStaySilent) {
 
 TEST_F(CommXNotifications, TransmitThreadWithoutEventsRefusesWritesAndLeaksNothing) {
   const ResourceCounts before = ResourceCounts::Now();
-  CommThreadFaults.FailTransEvents = true;
+  comm_hooks::faults.failTransEvents = true;
   OpenPort();
   // The thread gives up at once; wait until it has.
   ASSERT_TRUE(PumpUntil(
@@ -274,7 +274,7 @@ TEST_F(CommXNotifications, TransmitThreadWithoutEventsRefusesWritesAndLeaksNothi
 
 TEST_F(CommXNotifications, WatcherWithoutEventsStillLetsThePortWorkAndClose) {
   const ResourceCounts before = ResourceCounts::Now();
-  CommThreadFaults.FailReceiveEvents = true;
+  comm_hooks::faults.failReceiveEvents = true;
   OpenPort();
   RecordEvents();
   device_->Receive("z");

@@ -150,8 +150,8 @@ TEST_P(CommXOpenFailure, RaisesItsMessageAndLeavesNothingBehind) {
   device_->FailSetupComm(false);
   device_->FailSetCommTimeouts(false);
   device_->FailOpen(0);
-  CommThreadFaults.FailTransThread = false;
-  CommThreadFaults.FailReceiveThread = false;
+  comm_hooks::faults.failTransThread = false;
+  comm_hooks::faults.failReceiveThread = false;
   comm_->SetPortNo(kPortNo);
   comm_->SetBitRate(9600);
   comm_->SetCharSize(8);
@@ -168,10 +168,11 @@ std::vector<OpenFailure> OpenFailures() {
        comm_messages::kOpenFailed, false},
       {"DeviceBusy", [](FakeCommDevice& d, ProbeCommX&) { d.FailOpen(ERROR_ACCESS_DENIED); },
        comm_messages::kOpenFailed, false},
-      {"TransThread", [](FakeCommDevice&, ProbeCommX&) { CommThreadFaults.FailTransThread = true; },
+      {"TransThread",
+       [](FakeCommDevice&, ProbeCommX&) { comm_hooks::faults.failTransThread = true; },
        comm_messages::kTransThreadFailed, true},
       {"ReceiveThread",
-       [](FakeCommDevice&, ProbeCommX&) { CommThreadFaults.FailReceiveThread = true; },
+       [](FakeCommDevice&, ProbeCommX&) { comm_hooks::faults.failReceiveThread = true; },
        comm_messages::kReceiveThreadFailed, true},
   };
   for (const RefusedSetting& setting : RefusedSettings()) {

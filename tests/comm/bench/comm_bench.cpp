@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 
-#include "comm/comm_hooks.h"
 #include "comm/commx.h"
 #include "platform/vcl/thread.h"
 #include "platform/win32/fake_comm.h"
