@@ -7,6 +7,7 @@
 #include "platform/vcl/bitmap_impl.h"
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/png_encoder.h"
 #include "platform/vcl/qt_bridge.h"
 
 // --- TCanvas: keeps the pen position only; drawing canvases override --------
@@ -82,4 +83,8 @@ void TBitmap::Assign(const TBitmap* source) {
 bool TBitmap::SaveToPngFile(const AnsiString& nativePath) const {
   if (FImpl->image.isNull()) return false;
   return FImpl->image.save(vcl_qt::ToQString(nativePath), "PNG");
+}
+
+bool TBitmap::SaveToPngBytes(std::string& bytes) const {
+  return vcl_qt::EncodePng(FImpl->image, bytes);
 }
