@@ -5,36 +5,42 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxPaletteSize = 256;
 
-// The image's colours in order of first appearance, or an empty list when
-// there are more than a palette holds.
-std::vector<QRgb> PaletteOf(const QImage& image) {
-  std::vector<QRgb> palette;
+// The image as palette indexes, one byte per pixel, and its colours in order
+// of first appearance; false when there are more colours than a palette
+// holds. One pass: a plot is long runs of one colour, so each run costs one
+// comparison per pixel and one look-up.
+bool IndexImage(const QImage& image, std::vector<QRgb>& palette, std::vector<std::uint8_t>& indexes) {
   const int width = image.width();
   const int height = image.height();
+  indexes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint8_t* out = indexes.data();
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    QRgb last = 0;
-    bool haveLast = false;
-    for (int x = 0; x < width; ++x) {
-      const QRgb colour = row[x] | 0xFF000000u;
-      if (haveLast && colour == last) continue;  // runs are the common case
-      bool known = false;
-      for (QRgb entry : palette) known = known || entry == colour;
-      if (!known) {
-        if (palette.size() == kMaxPaletteSize) return {};
+    int x = 0;
+    while (x < width) {
+      const QRgb pixel = row[x];
+      int end = x + 1;
+      while (end < width && row[end] == pixel) ++end;
+      const QRgb colour = pixel | 0xFF000000u;
+      std::size_t index = 0;
+      while (index < palette.size() && palette[index] != colour) ++index;
+      if (index == palette.size()) {
+        if (palette.size() == kMaxPaletteSize) return false;
         palette.push_back(colour);
       }
-      last = colour;
-      haveLast = true;
+      std::memset(out + x, static_cast<int>(index), static_cast<std::size_t>(end - x));
+      x = end;
     }
+    out += width;
   }
-  return palette;
+  return true;
 }
 
 int BitDepthFor(std::size_t colours) {
@@ -44,30 +50,28 @@ int BitDepthFor(std::size_t colours) {
   return 8;
 }
 
-// The row in the file's pixel layout: packed palette indexes, or RGB bytes.
-void PackRow(const QRgb* pixels, int width, const std::vector<QRgb>& palette, int depth,
-             std::vector<png_byte>& out) {
-  std::fill(out.begin(), out.end(), 0);
-  if (palette.empty()) {
-    for (int x = 0; x < width; ++x) {
-      out[3 * x] = static_cast<png_byte>(qRed(pixels[x]));
-      out[3 * x + 1] = static_cast<png_byte>(qGreen(pixels[x]));
-      out[3 * x + 2] = static_cast<png_byte>(qBlue(pixels[x]));
-    }
+// A row of indexes packed at the bit depth, leftmost pixel in the high bits.
+void PackIndexes(const std::uint8_t* indexes, int width, int depth, std::vector<png_byte>& out) {
+  if (depth == 8) {
+    std::memcpy(out.data(), indexes, static_cast<std::size_t>(width));
     return;
   }
   const int perByte = 8 / depth;
-  QRgb last = palette.front();
-  int lastIndex = 0;
-  for (int x = 0; x < width; ++x) {
-    const QRgb colour = pixels[x] | 0xFF000000u;
-    if (colour != last) {
-      lastIndex = 0;
-      while (palette[static_cast<std::size_t>(lastIndex)] != colour) ++lastIndex;
-      last = colour;
+  png_byte* to = out.data();
+  for (int x = 0; x < width; x += perByte, ++to) {
+    unsigned byte = 0;
+    for (int k = 0; k < perByte; ++k) {
+      byte = (byte << depth) | (x + k < width ? indexes[x + k] : 0u);
     }
-    const int shift = 8 - depth * (x % perByte + 1);  // leftmost pixel in the high bits
-    out[static_cast<std::size_t>(x / perByte)] |= static_cast<png_byte>(lastIndex << shift);
+    *to = static_cast<png_byte>(byte);
+  }
+}
+
+void PackRgb(const QRgb* pixels, int width, std::vector<png_byte>& out) {
+  for (int x = 0; x < width; ++x) {
+    out[3 * x] = static_cast<png_byte>(qRed(pixels[x]));
+    out[3 * x + 1] = static_cast<png_byte>(qGreen(pixels[x]));
+    out[3 * x + 2] = static_cast<png_byte>(qBlue(pixels[x]));
   }
 }
 
@@ -81,7 +85,7 @@ void NoFlush(png_structp) {}
 // libpng reports errors by longjmp; everything that needs destroying is
 // made before the jump point, so nothing is skipped when it comes back.
 bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector<QRgb>& palette,
-           std::vector<png_byte>& row, std::string& bytes) {
+           const std::vector<std::uint8_t>& indexes, std::vector<png_byte>& row, std::string& bytes) {
   std::array<png_color, kMaxPaletteSize> entries{};
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &bytes, AppendToString, NoFlush);
@@ -104,7 +108,11 @@ bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector
   const int width = rgb.width();
   const int height = rgb.height();
   for (int y = 0; y < height; ++y) {
-    PackRow(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), width, palette, depth, row);
+    if (palette.empty()) {
+      PackRgb(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), width, row);
+    } else {
+      PackIndexes(indexes.data() + static_cast<std::size_t>(y) * width, width, depth, row);
+    }
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
@@ -120,7 +128,12 @@ bool EncodePng(const QImage& image, std::string& bytes) {
   const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                          ? image
                          : image.convertToFormat(QImage::Format_RGB32);
-  const std::vector<QRgb> palette = PaletteOf(rgb);
+  std::vector<QRgb> palette;
+  std::vector<std::uint8_t> indexes;
+  if (!IndexImage(rgb, palette, indexes)) {
+    palette.clear();
+    indexes.clear();
+  }
   const std::size_t rowBytes =
       palette.empty() ? std::size_t{3} * static_cast<std::size_t>(rgb.width())
                       : (static_cast<std::size_t>(rgb.width()) * BitDepthFor(palette.size()) + 7) / 8;
@@ -129,7 +142,7 @@ bool EncodePng(const QImage& image, std::string& bytes) {
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   const std::size_t before = bytes.size();
-  const bool written = info != nullptr && Write(png, info, rgb, palette, row, bytes);
+  const bool written = info != nullptr && Write(png, info, rgb, palette, indexes, row, bytes);
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
   if (!written) bytes.resize(before);
   return written;
