@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/vcl/printers.h"
-#include "platform/vcl/sjis.h"
 
 extern char** environ;
 
@@ -68,7 +67,7 @@ bool PrintPageToPdf(const PageDrawing& draw, std::string& pdf, std::string& erro
     printer->SetPdfFileName(file.Path());
     printer->BeginDoc();
   } catch (const Exception& e) {
-    error = SjisToUtf8(e.Message);
+    error = e.Message;
     printer->SetPdfFileName("");
     return false;
   }

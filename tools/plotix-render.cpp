@@ -29,7 +29,6 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/printers.h"
-#include "platform/vcl/sjis.h"
 #include "platform/vcl/vector_picture.h"
 #include "plotix_version.h"
 #include "tools/plotix-render-batch.h"
@@ -291,14 +290,13 @@ class Renderer {
       result.Write = false;
       return;
     }
-    // The system's strings, file names among them, are Shift-JIS.
-    const AnsiString input = Utf8ToSjis(job.Input);
+    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
     auto draw = [&](TCanvas* canvas, bool toScreen) {
       PenCycle = 0;  // as right after start-up, or as the print command sets it
       try {
         DrawHpgl(input, canvas, toScreen);
       } catch (const Exception& error) {
-        Fail(result, job.Input + ": " + SjisToUtf8(error.Message));
+        Fail(result, job.Input + ": " + error.Message);
       }
     };
     if (!forPrinter_) {
