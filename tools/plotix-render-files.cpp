@@ -40,7 +40,9 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // A hidden name beside the target: the rename stays inside one file system.
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A long name is shortened so that the temporary one stays within the limit.
+  const std::string base = target.filename().string().substr(0, 200);
+  std::string pattern = (folder / ("." + base + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

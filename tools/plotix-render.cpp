@@ -51,8 +51,8 @@ constexpr const char* kSynopsis =
     "usage: plotix-render [options] INPUT.HPG OUTPUT\n"
     "       plotix-render [options] --out-dir DIR INPUT...\n";
 
-constexpr const char* kUsage = R"(usage: plotix-render [options] INPUT.HPG OUTPUT
-       plotix-render [options] --out-dir DIR INPUT...
+constexpr const char* kUsage = R"(Usage: plotix-render [options] INPUT.HPG OUTPUT
+  or:  plotix-render [options] --out-dir DIR INPUT...
 
 Draws HP-GL plot files (.HPG) as PLOTIX Disp shows or prints them, without
 the window.

@@ -88,7 +88,7 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {
     std::string OnErrors;  // empty: nothing on standard error
   };
   const std::vector<Case> cases = {
-      {{"--help"}, 0, "usage: plotix-render", ""},
+      {{"--help"}, 0, "Usage: plotix-render", ""},
       {{"-h"}, 0, "--out-dir DIR", ""},
       {{"--version"}, 0, std::string("plotix-render ") + PlotixVersion + "\n", ""},
       {{"--version", "--bogus"}, 0, PlotixVersion, ""},
