@@ -164,7 +164,10 @@ TEST_F(RenderOutputs, TheSvgHasTheGeometryOfThePng) {
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString(In("plot.png"))));
     png = png.convertToFormat(QImage::Format_RGB32);
-    const QImage svg = RasteriseSvg(ReadAll(In("plot.svg")));
+    const std::string svgText = ReadAll(In("plot.svg"));
+    EXPECT_NE(std::string::npos, svgText.find("<text")) << "labels stay text";
+    EXPECT_EQ(std::string::npos, svgText.find("<image")) << "no picture inside";
+    const QImage svg = RasteriseSvg(svgText);
     ASSERT_FALSE(svg.isNull());
     int ink = 0;
     const std::vector<QRgb> colours = InkColours(png, ink);
@@ -176,6 +179,33 @@ TEST_F(RenderOutputs, TheSvgHasTheGeometryOfThePng) {
     EXPECT_LE(InkWithoutMatch(png, svg), ink / 20) << "of " << ink << " inked pixels";
     EXPECT_LE(InkWithoutMatch(svg, png), ink / 20) << "of " << ink << " inked pixels";
     EXPECT_LE(InkWithoutMatch(svg, png, colours), ink / 50) << "of " << ink << " inked pixels";
+  }
+}
+
+TEST_F(RenderOutputs, TheScreenPdfHasTheGeometryOfThePng) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  }
+  for (const char* name : {"ANALYZER", "WAVEFORM", "SWEEP"}) {
+    SCOPED_TRACE(name);
+    const std::string plot = Examples + "/" + name + ".HPG";
+    ASSERT_EQ(0, Run({plot, In("plot.png")})) << Errors;
+    ASSERT_EQ(0, Run({plot, In("plot.pdf")})) << Errors;
+    // The page is 500 x 500 pixels at 96 per inch; drawn again without smoothing.
+    const std::string command = "pdftoppm -png -r 96 -aa no -aaVector no -singlefile " +
+                                Quote(In("plot.pdf")) + " " + Quote(In("from-pdf"));
+    ASSERT_EQ(0, std::system(command.c_str()));
+    QImage png, pdf;
+    ASSERT_TRUE(png.load(QString::fromStdString(In("plot.png"))));
+    ASSERT_TRUE(pdf.load(QString::fromStdString(In("from-pdf.png"))));
+    ASSERT_EQ(png.size(), pdf.size());
+    png = png.convertToFormat(QImage::Format_RGB32);
+    pdf = pdf.convertToFormat(QImage::Format_RGB32);
+    int ink = 0;
+    const std::vector<QRgb> colours = InkColours(png, ink);
+    EXPECT_LE(InkWithoutMatch(png, pdf), ink / 20) << "of " << ink << " inked pixels";
+    EXPECT_LE(InkWithoutMatch(pdf, png), ink / 20) << "of " << ink << " inked pixels";
+    EXPECT_LE(InkWithoutMatch(pdf, png, colours), ink / 50) << "of " << ink << " inked pixels";
   }
 }
 
