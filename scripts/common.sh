@@ -7,10 +7,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Debian packages the tool, its tests and its tools need.
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
-  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-svg-dev libpng-dev
+  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool xclip x11-utils x11-apps poppler-utils python3 hp2xx
+  qt6-svg-dev libpng-dev hp2xx
+  xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
 )
 
 sudo_if_needed() {
