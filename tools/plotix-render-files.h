@@ -13,8 +13,10 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
 // Writes `bytes` to standard output; false (with `error`) when a write fails.
 bool WriteStandardOutput(const std::string& bytes, std::string& error);
 
-// True when the file can be opened and read (an empty file can); otherwise
-// false with the system's reason in `error`.
+// True when the name (mapped as the renderer maps it) is a regular file that
+// can be opened and read (an empty file can); otherwise false, with the reason
+// and the name in `error` ("File not found: NAME", "Not a regular file (a
+// pipe): NAME"). Never waits for a pipe's writer.
 bool CanRead(const std::string& path, std::string& error);
 
 // Reads the process's umask once; call before threads start.

@@ -30,6 +30,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/printers.h"
 #include "platform/vcl/vector_picture.h"
+#include "platform/win32/prefix.h"
 #include "plotix_version.h"
 #include "tools/plotix-render-batch.h"
 #include "tools/plotix-render-files.h"
@@ -249,8 +250,9 @@ std::vector<Job> PlanJobs(const Options& o) {
   std::set<std::string> inputs;
   std::set<std::pair<dev_t, ino_t>> inputFiles;
   for (const Job& job : jobs) {
-    inputs.insert(Identity(job.Input));
-    if (const auto id = FileId(job.Input)) inputFiles.insert(*id);
+    const std::string input = prefix::NativePath(job.Input);  // as the renderer opens it
+    inputs.insert(Identity(input));
+    if (const auto id = FileId(input)) inputFiles.insert(*id);
   }
   for (const Job& job : jobs) {
     if (job.Output == "-") continue;
@@ -286,7 +288,7 @@ class Renderer {
     Result& result = results_[i];
     std::string reason;
     if (!CanRead(job.Input, reason)) {
-      Fail(result, "cannot read " + job.Input + ": " + reason);
+      Fail(result, reason);
       result.Write = false;
       return;
     }

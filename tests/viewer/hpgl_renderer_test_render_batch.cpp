@@ -116,7 +116,7 @@ TEST_F(RenderBatch, AnyNumberOfJobsGivesTheSameFilesAndMessagesInInputOrder) {
     // Every message names its file; they come in the order of the inputs.
     std::size_t at = 0;
     for (const std::string& expected :
-         {In("cut.HPG") + ": Read beyond end of file", "cannot read " + In("missing.HPG"),
+         {In("cut.HPG") + ": Read beyond end of file", "File not found: " + In("missing.HPG"),
           In("other/SWEEP.HPG") + ": written as " + In(run.Folder + "/SWEEP-2."),
           In("bad-number.HPG") + ": "}) {
       const std::size_t found = Errors.find(expected, at);

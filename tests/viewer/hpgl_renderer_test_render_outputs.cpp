@@ -2,6 +2,7 @@
 // PNG's geometry, standard output, and files that are never half written,
 // never replace an input and never replace a good picture with nothing.
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QPainter>
@@ -214,7 +215,7 @@ TEST_F(RenderOutputs, AMissingInputWritesNothingAndKeepsAnEarlierPicture) {
   for (const char* name : {"picture.png", "picture.svg", "picture.pdf"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(1, Run({In("missing.HPG"), In(std::string("new-") + name)}));
-    EXPECT_NE(std::string::npos, Errors.find("cannot read " + In("missing.HPG"))) << Errors;
+    EXPECT_NE(std::string::npos, Errors.find("File not found: " + In("missing.HPG"))) << Errors;
     EXPECT_FALSE(fs::exists(In(std::string("new-") + name)));
 
     ASSERT_EQ(0, Run({In("good.HPG"), In(name)})) << Errors;
@@ -222,10 +223,17 @@ TEST_F(RenderOutputs, AMissingInputWritesNothingAndKeepsAnEarlierPicture) {
     EXPECT_EQ(1, Run({In("missing.HPG"), In(name)}));
     EXPECT_EQ(earlier, ReadAll(In(name)));
   }
-  // A folder opens but cannot be read as a plot.
-  EXPECT_EQ(1, Run({Folder.Path.string(), In("folder.png")}));
-  EXPECT_NE(std::string::npos, Errors.find("cannot read")) << Errors;
-  EXPECT_FALSE(fs::exists(In("folder.png")));
+  // What is no regular file is no plot; a pipe without a writer must not
+  // make the tool wait.
+  ASSERT_EQ(0, ::mkfifo(In("pipe.HPG").c_str(), 0600));
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {Folder.Path.string(), "a folder"}, {In("pipe.HPG"), "a pipe"}, {"/dev/zero", "a character device"}};
+  for (const auto& [input, kind] : others) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(1, Run({input, In("other.png")}));
+    EXPECT_NE(std::string::npos, Errors.find("Not a regular file (" + kind + "): " + input)) << Errors;
+    EXPECT_FALSE(fs::exists(In("other.png")));
+  }
 }
 
 TEST_F(RenderOutputs, AnOutputThatIsAnInputIsRefusedAndNothingIsTouched) {

@@ -61,7 +61,7 @@ TEST_F(RenderTool, JapaneseFileNamesAreReadAndReportedReadably) {
   EXPECT_EQ(500u, SizeOfPng(ReadAll(In(name + ".png"))).Width);
 
   EXPECT_EQ(1, Run({In(name + "2.HPG"), In("x.png")}));
-  EXPECT_NE(std::string::npos, Errors.find("cannot read " + In(name + "2.HPG"))) << Errors;
+  EXPECT_NE(std::string::npos, Errors.find("File not found: " + In(name + "2.HPG"))) << Errors;
 }
 
 TEST_F(RenderTool, UsageErrorsExitWith2) {
