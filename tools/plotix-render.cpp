@@ -9,6 +9,7 @@
 // one page at 360 dots per inch. The output's extension chooses the file:
 // .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
 // inch). See kUsage for the rest.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -398,9 +399,21 @@ class Progress {
   bool visible_ = false;
 };
 
+// A batch hands each picture (a megabyte) from the drawing thread to a worker,
+// which frees it. With the C library's adaptive settings those frees leave
+// the heap's top above its trim threshold, the heap is given back to the
+// system and the next picture faults its pages in anew: that doubled the CPU
+// time of two jobs against one. Keeping pictures on the heap and the heap's
+// free memory (at most the pictures in flight) avoids the churn.
+void KeepPicturesOnTheHeap() {
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepPicturesOnTheHeap();
   Options options;
   std::vector<Job> jobs;
   try {
