@@ -1,11 +1,13 @@
 #include "tools/plotix-render-page.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <iostream>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/vcl/printers.h"
@@ -14,74 +16,122 @@ extern char** environ;
 
 namespace {
 
-bool IsWritten(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error) &&
-         std::filesystem::file_size(path, error) > 0;
+// A file in memory: the printer writes its PDF where no full disk can cut it.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("plotix-render", MFD_CLOEXEC)) {}
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  int fd() const { return fd_; }
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+  bool ReadAll(std::string& bytes) const {
+    char buffer[65536];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+  bool WriteAll(const std::string& bytes) const {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return ::lseek(fd_, 0, SEEK_SET) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool PrintPageToPdf(const PageDrawing& draw, std::string& pdf, std::string& error) {
+  MemoryFile file;
+  if (file.fd() < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  TPrinter* printer = Printer();
+  try {
+    printer->SetPdfFileName(file.Path());
+    printer->BeginDoc();
+  } catch (const Exception& e) {
+    error = e.Message;
+    printer->SetPdfFileName("");
+    return false;
+  }
+  struct EndOfJob {
+    TPrinter* printer;
+    ~EndOfJob() {
+      printer->EndDoc();  // the page drawn so far is still printed
+      printer->SetPdfFileName("");
+    }
+  };
+  {
+    EndOfJob end{printer};
+    draw(printer->Canvas());
+  }
+  if (!file.ReadAll(pdf)) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
-// Runs a program found on PATH and waits for it; true when it exits with 0.
-bool Run(std::vector<std::string> arguments) {
+bool RasterisePdfPage(const std::string& pdf, std::string& png, std::string& error) {
+  MemoryFile input;
+  int out[2] = {-1, -1};
+  if (input.fd() < 0 || !input.WriteAll(pdf) || ::pipe2(out, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // pdftoppm reads the PDF from its standard input and writes the PNG to its
+  // standard output when it is given no file names.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input.fd(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> arguments = {"pdftoppm", "-png", "-r", "360", "-aa", "no",
+                                        "-aaVector", "no", "-singlefile", "-"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "plotix-render: cannot run " << arguments[0] << "\n";
+  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    error = std::string("cannot run pdftoppm: ") + std::strerror(spawned);
     return false;
   }
+  const std::size_t before = png.size();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    png.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
-bool RenderPageToPdf(const std::string& pdfPath, const PageDrawing& draw) {
-  TPrinter* printer = Printer();
-  std::error_code ignored;
-  std::filesystem::remove(pdfPath, ignored);  // a stale file must not pass for a new one
-  try {
-    printer->SetPdfFileName(pdfPath);
-    printer->BeginDoc();
-  } catch (const Exception& error) {
-    std::cerr << "plotix-render: " << pdfPath << ": " << error.Message << "\n";
-    printer->SetPdfFileName("");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || png.size() == before) {
+    png.resize(before);
+    error = "pdftoppm could not rasterise the page";
     return false;
   }
-  try {
-    draw(printer->Canvas());
-  } catch (...) {
-    printer->EndDoc();  // the page drawn so far is still printed
-    printer->SetPdfFileName("");
-    throw;
-  }
-  printer->EndDoc();
-  printer->SetPdfFileName("");
-  return IsWritten(pdfPath);
-}
-
-bool RenderPageToPng(const std::string& pngPath, const PageDrawing& draw) {
-  const std::filesystem::path pdf = std::filesystem::temp_directory_path() /
-                                    ("plotix-render-" + std::to_string(::getpid()) + ".pdf");
-  bool written = RenderPageToPdf(pdf.string(), draw);
-  if (written) {
-    // pdftoppm adds ".png" to the name it is given.
-    std::filesystem::path root = pngPath;
-    root.replace_extension();
-    std::error_code ignored;
-    std::filesystem::remove(pngPath, ignored);
-    written = Run({"pdftoppm", "-png", "-r", "360", "-aa", "no", "-aaVector", "no", "-singlefile",
-                   pdf.string(), root.string()}) &&
-              std::filesystem::exists(root.string() + ".png");
-    if (written && root.string() + ".png" != pngPath) {
-      std::filesystem::rename(root.string() + ".png", pngPath, ignored);
-      written = !ignored;
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove(pdf, ignored);
-  return written;
+  return true;
 }

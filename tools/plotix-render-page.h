@@ -1,6 +1,6 @@
 // plotix-render's printer output: one page drawn through the class layer's
-// printer, at its 360 dots per inch, into a PDF file or a PNG image of the
-// page.
+// printer, at its 360 dots per inch, as PDF bytes, and the same page as a
+// PNG image of it.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,14 @@
 
 using PageDrawing = std::function<void(TCanvas* page)>;
 
-// Prints one page to a PDF file (a UTF-8 path). True when the file was
-// written.
-bool RenderPageToPdf(const std::string& pdfPath, const PageDrawing& draw);
+// Prints one page into a PDF held in memory and appends its bytes to `pdf`.
+// False, with `error` set, when the printer cannot make the page. An
+// exception from `draw` ends the page, which keeps what was drawn, and goes on
+// to the caller with the bytes appended. Main thread only: the printer is
+// the application's one printer.
+bool PrintPageToPdf(const PageDrawing& draw, std::string& pdf, std::string& error);
 
-// The same page as a PNG image at 360 dots per inch, rasterised from the PDF
-// with poppler's pdftoppm, without smoothing, as a printer would set its dots.
-bool RenderPageToPng(const std::string& pngPath, const PageDrawing& draw);
+// The PDF's page as a PNG image at 360 dots per inch, rasterised with
+// poppler's pdftoppm without smoothing, as a printer would set its dots.
+// Appends the PNG's bytes to `png`. May run on any thread.
+bool RasterisePdfPage(const std::string& pdf, std::string& png, std::string& error);

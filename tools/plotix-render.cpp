@@ -1,60 +1,95 @@
 // plotix-render: draws .HPG plot files without the window.
 //
-//   plotix-render [--printer] INPUT.HPG OUTPUT
-//   plotix-render [--printer] --out-dir DIR INPUT...
+//   plotix-render [options] INPUT.HPG OUTPUT
+//   plotix-render [options] --out-dir DIR INPUT...
 //
 // Without --printer a file is drawn as the display command draws it right
 // after start-up (a fresh white 500 x 500 bitmap, the pen 2 colours from the
-// start of their cycle) and written as PNG. With --printer it is drawn as the
-// print command draws it, onto one page at 360 dots per inch, written as PDF,
-// or as PNG when OUTPUT ends in ".png". With --out-dir every INPUT goes to
-// DIR/<its base name>.png (or .pdf).
-//
-// A file that the renderer cannot draw to the end is reported on standard
-// error with the renderer's message; what was drawn before the error is still
-// written. Exit status: 0 all drawn, 1 some file failed, 2 usage.
+// start of their cycle); with --printer as the print command draws it, onto
+// one page at 360 dots per inch. The output's extension chooses the file:
+// .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
+// inch). See kUsage for the rest.
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "plotix_version.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/printers.h"
+#include "platform/vcl/vector_picture.h"
+#include "platform/win32/prefix.h"
+#include "plotix_version.h"
+#include "tools/plotix-render-batch.h"
+#include "tools/plotix-render-files.h"
 #include "tools/plotix-render-page.h"
 #include "viewer/hpgl_renderer.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = R"(usage: plotix-render [--printer] INPUT.HPG OUTPUT
-       plotix-render [--printer] --out-dir DIR INPUT...
+constexpr int kScreenSize = kPlotSize;  // the display bitmap, in pixels
+constexpr int kScreenPixelsPerInch = 96;
+constexpr int kPagePixelsPerInch = 360;
+
+constexpr const char* kSynopsis =
+    "usage: plotix-render [options] INPUT.HPG OUTPUT\n"
+    "       plotix-render [options] --out-dir DIR INPUT...\n";
+
+constexpr const char* kUsage = R"(Usage: plotix-render [options] INPUT.HPG OUTPUT
+  or:  plotix-render [options] --out-dir DIR INPUT...
 
 Draws HP-GL plot files (.HPG) as PLOTIX Disp shows or prints them, without
 the window.
 
 Without --printer a file is drawn as the display command draws it: a white
-500 x 500 picture, written as PNG. With --printer it is drawn as the print
-command draws it, onto one page at 360 dots per inch, written as PDF, or as
-PNG when OUTPUT ends in .png.
+500 x 500 picture. With --printer it is drawn as the print command draws it,
+onto one page at 360 dots per inch. The output's extension chooses the file
+format: .png, .pdf or .svg; any other extension is refused. A name without
+an extension gets the --format, PNG by default (PDF with --printer). OUTPUT
+- writes to standard output.
 
+Options:
   --printer        draw the printed page instead of the screen picture
-  --out-dir DIR    draw every INPUT into DIR, named after its base name
+  --out-dir DIR    draw every INPUT into DIR, named after its base name; two
+                   inputs with one base name get distinct names, which are
+                   reported
+  --format FORMAT  png, pdf or svg: the format of names without an extension
+                   and of the files in --out-dir
+  --jobs N         work on N files at a time (default: the number of cores)
+  --quiet          no progress line on standard error
   --help           show this text and exit
   --version        show the version and exit
 
-A file that cannot be drawn to the end is reported on standard error; what
-was drawn before the error is still written.
+A picture is written to a temporary file beside its name and renamed into
+place when complete, so a failed write leaves any earlier file as it was. An
+input that cannot be read gives no picture. A file that cannot be drawn to
+the end is reported on standard error, and what was drawn before the error is
+still written. Messages come in the order of the inputs. On a terminal a
+progress line on standard error counts the files done.
 
 Exit status: 0 when every file was drawn and written, 1 when some file
-failed, 2 on a usage error.
+failed, 2 on a usage error (then nothing is written).
 )";
+
+enum class Format { Png, Pdf, Svg };
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -62,53 +97,46 @@ struct UsageError : std::runtime_error {
 
 struct Options {
   bool forPrinter = false;
-  std::string outDir;
-  bool haveOutDir = false;
+  std::optional<std::string> outDir;
+  std::optional<Format> format;
+  int jobs = 0;  // 0: the number of cores
+  bool quiet = false;
   std::vector<std::string> names;  // INPUT... [OUTPUT], as given
 };
 
-struct Job {
-  std::string Input;   // as given
-  std::string Output;  // as given or made
-};
-
-bool EndsWithPng(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".png";
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-// Draws one file and writes its picture. Reports both a drawing error and a
-// failed write; true when neither happened.
-bool Render(const Job& job, bool forPrinter) {
-  // The system's strings are UTF-8 and file names pass as the bytes they are.
-  const AnsiString& input = job.Input;
-  const AnsiString& output = job.Output;
-  bool drawn = true;
-  auto draw = [&](TCanvas* canvas, bool toScreen) {
-    RestartPenCycle();  // as right after start-up, or as the print command does
-    try {
-      DrawHpgl(input, canvas, toScreen);
-    } catch (const Exception& error) {
-      std::cerr << "plotix-render: " << job.Input << ": " << error.Message << "\n";
-      drawn = false;
-    }
-  };
+std::optional<Format> FormatNamed(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "png") return Format::Png;
+  if (lower == "pdf") return Format::Pdf;
+  if (lower == "svg") return Format::Svg;
+  return std::nullopt;
+}
 
-  bool written = false;
-  if (!forPrinter) {
-    TBitmap bitmap;
-    bitmap.SetWidth(kPlotSize);
-    bitmap.SetHeight(kPlotSize);
-    draw(bitmap.Canvas(), true);
-    written = bitmap.SaveToPngFile(output);
-  } else if (EndsWithPng(job.Output)) {
-    written = RenderPageToPng(output, [&](TCanvas* canvas) { draw(canvas, false); });
-  } else {
-    written = RenderPageToPdf(output, [&](TCanvas* canvas) { draw(canvas, false); });
+const char* ExtensionOf(Format format) {
+  switch (format) {
+    case Format::Pdf: return ".pdf";
+    case Format::Svg: return ".svg";
+    default: return ".png";
   }
-  if (!written) std::cerr << "plotix-render: cannot write " << job.Output << "\n";
-  return drawn && written;
+}
+
+int ParseJobs(const std::string& text) {
+  std::size_t used = 0;
+  int jobs = 0;
+  try {
+    jobs = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || jobs < 1 || jobs > 1024) {
+    throw UsageError("--jobs wants a number from 1 to 1024, got '" + text + "'");
+  }
+  return jobs;
 }
 
 // Reads the command line; nullopt after --help or --version, which print
@@ -118,6 +146,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+      return argv[++i];
+    };
     if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
       o.names.push_back(arg);
     } else if (arg == "--") {
@@ -125,10 +157,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--printer") {
       o.forPrinter = true;
     } else if (arg == "--out-dir") {
-      if (i + 1 >= argc) throw UsageError("--out-dir needs a folder");
-      if (o.haveOutDir) throw UsageError("--out-dir given twice");
-      o.outDir = argv[++i];
-      o.haveOutDir = true;
+      if (o.outDir) throw UsageError("--out-dir given twice");
+      o.outDir = value();
+      if (o.outDir->empty()) throw UsageError("--out-dir needs a folder");
+    } else if (arg == "--format") {
+      const std::string name = value();
+      o.format = FormatNamed(name);
+      if (!o.format) throw UsageError("unknown format '" + name + "' (png, pdf or svg)");
+    } else if (arg == "--jobs" || arg == "-j") {
+      o.jobs = ParseJobs(value());
+    } else if (arg == "--quiet" || arg == "-q") {
+      o.quiet = true;
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return std::nullopt;
@@ -139,8 +178,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       throw UsageError("unknown option " + arg);
     }
   }
-  if (o.haveOutDir) {
-    if (o.outDir.empty()) throw UsageError("--out-dir needs a folder");
+  if (o.outDir) {
     if (o.names.empty()) throw UsageError("no input file");
   } else if (o.names.size() != 2) {
     throw UsageError("want one INPUT and one OUTPUT, or --out-dir DIR and INPUT...");
@@ -148,44 +186,271 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// ------------------------------------------------------------------ plan --
+
+struct Job {
+  std::string Input;   // as given
+  std::string Output;  // as given or made; "-" for standard output
+  Format Kind = Format::Png;
+  std::string Note;  // said before the job's own messages (a changed name)
+};
+
+// The format an output name asks for; a usage error for an unknown extension.
+Format FormatFor(const std::string& output, const Options& o) {
+  const Format fallback = o.format.value_or(o.forPrinter ? Format::Pdf : Format::Png);
+  if (output == "-") return fallback;
+  const std::string extension = fs::path(output).extension().string();
+  if (extension.empty()) return fallback;
+  const std::optional<Format> format = FormatNamed(extension.substr(1));
+  if (!format) {
+    throw UsageError("cannot tell the format of " + output +
+                     " from its extension (.png, .pdf or .svg)");
+  }
+  return *format;
+}
+
+// The name a path is known by, to compare outputs with inputs and each other.
+std::string Identity(const std::string& path) {
+  std::error_code error;
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? fs::absolute(path).lexically_normal().string() : canonical.string();
+}
+
+// The device and inode of an existing file: two names of one file share them.
+std::optional<std::pair<dev_t, ino_t>> FileId(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return std::make_pair(status.st_dev, status.st_ino);
+}
+
+std::vector<Job> PlanJobs(const Options& o) {
+  std::vector<Job> jobs;
+  if (!o.outDir) {
+    jobs.push_back({o.names[0], o.names[1], Format::Png, ""});  // the format once the name is safe
+  } else {
+    std::error_code error;
+    if (!fs::is_directory(*o.outDir, error)) throw UsageError("not a folder: " + *o.outDir);
+    const Format format = o.format.value_or(o.forPrinter ? Format::Pdf : Format::Png);
+    std::set<std::string> taken;
+    for (const std::string& input : o.names) {
+      const std::string stem = fs::path(input).stem().string();
+      std::string output = (fs::path(*o.outDir) / (stem + ExtensionOf(format))).string();
+      std::string note;
+      if (!taken.insert(Identity(output)).second) {
+        const std::string first = output;
+        for (int n = 2; !taken.insert(Identity(output)).second; ++n) {
+          output = (fs::path(*o.outDir) / (stem + "-" + std::to_string(n) + ExtensionOf(format))).string();
+        }
+        note = input + ": written as " + output + ", since " + first +
+               " is an earlier input's picture";
+      }
+      jobs.push_back({input, output, format, note});
+    }
+  }
+  // An output must never replace a plot it is drawn from.
+  std::set<std::string> inputs;
+  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  for (const Job& job : jobs) {
+    const std::string input = prefix::NativePath(job.Input);  // as the renderer opens it
+    inputs.insert(Identity(input));
+    if (const auto id = FileId(input)) inputFiles.insert(*id);
+  }
+  for (const Job& job : jobs) {
+    if (job.Output == "-") continue;
+    const auto id = FileId(job.Output);
+    if (inputs.count(Identity(job.Output)) > 0 || (id && inputFiles.count(*id) > 0)) {
+      throw UsageError("the output " + job.Output + " is one of the inputs");
+    }
+  }
+  if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
+  return jobs;
+}
+
+// ------------------------------------------------------------------ work --
+
+// What the drawing made, waiting to be encoded and written.
+struct Result {
+  std::unique_ptr<TBitmap> Bitmap;  // a screen picture to encode as PNG
+  std::string Bytes;                // a finished file, or the page's PDF
+  bool RasterisePage = false;       // Bytes is a PDF page to turn into a PNG
+  bool Write = true;                // false: the input could not be read
+  bool Ok = true;
+  std::string Messages;
+};
+
+class Renderer {
+ public:
+  Renderer(std::vector<Job> jobs, bool forPrinter)
+      : jobs_(std::move(jobs)), forPrinter_(forPrinter), results_(jobs_.size()) {}
+
+  // On the main thread, in input order.
+  void Draw(std::size_t i) {
+    const Job& job = jobs_[i];
+    Result& result = results_[i];
+    std::string reason;
+    if (!CanRead(job.Input, reason)) {
+      Fail(result, reason);
+      result.Write = false;
+      return;
+    }
+    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
+    auto draw = [&](TCanvas* canvas, bool toScreen) {
+      RestartPenCycle();  // as right after start-up, or as the print command sets it
+      try {
+        DrawHpgl(input, canvas, toScreen);
+      } catch (const Exception& error) {
+        Fail(result, job.Input + ": " + error.Message);
+      }
+    };
+    if (!forPrinter_) {
+      if (job.Kind == Format::Png) {
+        result.Bitmap = std::make_unique<TBitmap>();
+        result.Bitmap->SetWidth(kScreenSize);
+        result.Bitmap->SetHeight(kScreenSize);
+        draw(result.Bitmap->Canvas(), true);
+      } else {
+        DrawVector(job, result, {kScreenSize, kScreenSize, kScreenPixelsPerInch},
+                   [&](TCanvas* canvas) { draw(canvas, true); });
+      }
+    } else if (job.Kind == Format::Svg) {
+      TPrinter* printer = Printer();
+      DrawVector(job, result, {printer->PageWidth(), printer->PageHeight(), kPagePixelsPerInch},
+                 [&](TCanvas* canvas) { draw(canvas, false); });
+    } else {
+      std::string error;
+      if (!PrintPageToPdf([&](TCanvas* canvas) { draw(canvas, false); }, result.Bytes, error)) {
+        Fail(result, "cannot print " + job.Input + ": " + error);
+        result.Write = false;
+      }
+      result.RasterisePage = job.Kind == Format::Png;
+    }
+  }
+
+  // On a worker thread: encodes and writes job i's picture.
+  void Finish(std::size_t i) {
+    const Job& job = jobs_[i];
+    Result& result = results_[i];
+    if (!result.Write) return;
+    std::string error;
+    bool made = true;
+    if (result.Bitmap) {
+      made = result.Bitmap->SaveToPngBytes(result.Bytes);
+      result.Bitmap.reset();
+      if (!made) error = "the picture cannot be encoded";
+    } else if (result.RasterisePage) {
+      std::string png;
+      made = RasterisePdfPage(result.Bytes, png, error);
+      result.Bytes.swap(png);
+    }
+    const bool written =
+        made && (job.Output == "-" ? WriteStandardOutput(result.Bytes, error)
+                                   : WriteFileWhole(job.Output, result.Bytes, error));
+    if (!written) Fail(result, "cannot write " + job.Output + ": " + error);
+    result.Bytes.clear();
+    result.Bytes.shrink_to_fit();
+  }
+
+  // On the main thread, in input order; true when job i went well.
+  bool Report(std::size_t i, std::string& messages) {
+    if (!jobs_[i].Note.empty()) messages += "plotix-render: " + jobs_[i].Note + "\n";
+    messages += results_[i].Messages;
+    return results_[i].Ok;
+  }
+
+ private:
+  static void Fail(Result& result, const std::string& message) {
+    result.Ok = false;
+    result.Messages += "plotix-render: " + message + "\n";
+  }
+
+  void DrawVector(const Job& job, Result& result, const TVectorPictureSize& size,
+                  const std::function<void(TCanvas*)>& draw) {
+    const TVectorFormat format = job.Kind == Format::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
+    if (!DrawVectorPicture(format, size, draw, result.Bytes)) {
+      Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
+      result.Write = false;
+    }
+  }
+
+  std::vector<Job> jobs_;
+  bool forPrinter_;
+  std::vector<Result> results_;
+};
+
+// "done/total" on one line of a terminal's standard error, rewritten in place.
+class Progress {
+ public:
+  Progress(std::size_t total, bool shown) : total_(total), shown_(shown && total > 1) {}
+  void Show(std::size_t done) {
+    if (!shown_) return;
+    std::cerr << "\rplotix-render: " << done << "/" << total_ << " files" << std::flush;
+    visible_ = true;
+  }
+  // Takes the line away before a message, and at the end.
+  void Clear() {
+    if (!visible_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    visible_ = false;
+  }
+
+ private:
+  std::size_t total_;
+  bool shown_;
+  bool visible_ = false;
+};
+
+// A batch hands each picture (a megabyte) from the drawing thread to a worker,
+// which frees it. With the C library's adaptive settings those frees leave
+// the heap's top above its trim threshold, the heap is given back to the
+// system and the next picture faults its pages in anew: that doubled the CPU
+// time of two jobs against one. Keeping pictures on the heap and the heap's
+// free memory (at most the pictures in flight) avoids the churn.
+void KeepPicturesOnTheHeap() {
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepPicturesOnTheHeap();
   Options options;
+  std::vector<Job> jobs;
   try {
     std::optional<Options> parsed = ParseOptions(argc, argv);
     if (!parsed) return 0;
     options = std::move(*parsed);
+    jobs = PlanJobs(options);
   } catch (const UsageError& error) {
-    std::cerr << "plotix-render: " << error.what()
-              << "\nusage: plotix-render [--printer] INPUT.HPG OUTPUT\n"
-                 "       plotix-render [--printer] --out-dir DIR INPUT...\n"
-                 "(plotix-render --help lists the options)\n";
-    return ExitUsage;
+    std::cerr << "plotix-render: " << error.what() << "\n"
+              << kSynopsis << "(plotix-render --help lists the options)\n";
+    return kExitUsage;
   }
-
-  std::vector<Job> jobs;
-  if (options.haveOutDir) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(options.outDir, error)) {
-      std::cerr << "plotix-render: not a folder: " << options.outDir << "\n";
-      return ExitUsage;
-    }
-    for (const std::string& input : options.names) {
-      const std::string stem = std::filesystem::path(input).stem().string();
-      const auto output = std::filesystem::path(options.outDir) /
-                          (stem + (options.forPrinter ? ".pdf" : ".png"));
-      jobs.push_back({input, output.string()});
-    }
-  } else {
-    jobs.push_back({options.names[0], options.names[1]});
-  }
+  const int workers = options.jobs > 0
+                          ? options.jobs
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   // Drawing needs the class layer's application; no display is needed.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  RememberUmask();
   Application->Initialize();
 
-  bool allDrawn = true;
-  for (const Job& job : jobs) allDrawn = Render(job, options.forPrinter) && allDrawn;
-  return allDrawn ? 0 : ExitFailed;
+  const std::size_t count = jobs.size();
+  Renderer renderer(std::move(jobs), options.forPrinter);
+  Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
+  bool allWell = true;
+  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count),
+           {[&](std::size_t i) { renderer.Draw(i); },
+            [&](std::size_t i) { renderer.Finish(i); },
+            [&](std::size_t i, std::size_t done) {
+              std::string messages;
+              allWell = renderer.Report(i, messages) && allWell;
+              if (!messages.empty()) {
+                progress.Clear();
+                std::cerr << messages << std::flush;
+              }
+              progress.Show(done);
+            }});
+  progress.Clear();
+  return allWell ? 0 : kExitFailed;
 }

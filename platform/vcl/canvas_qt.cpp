@@ -157,7 +157,7 @@ void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
     pen.setJoinStyle(Qt::RoundJoin);
   }
   painter->setPen(pen);
-  painter->drawLine(line);
+  painter->drawLine(line.translated(LineOffset(), LineOffset()));
   EndPaint(painter, QRectF(line.p1(), line.p2()).normalized().toAlignedRect().adjusted(-width, -width, width, width));
 }
 

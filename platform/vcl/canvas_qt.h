@@ -37,6 +37,11 @@ class QtCanvas : public TCanvas {
   virtual int PixelsPerInch() const = 0;
   // Where fonts are measured; nullptr: a screen at PixelsPerInch.
   virtual QPaintDevice* MetricsDevice() { return nullptr; }
+  // Added to both ends of a line drawn with the painter. A pixel canvas lights
+  // the pixel (x, y) for the point (x, y), the square whose centre is
+  // (x + 0.5, y + 0.5); a vector picture puts its lines there too, so that any
+  // viewer draws them on the pixels the bitmap has.
+  virtual double LineOffset() const { return 0; }
 
  private:
   void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1);

@@ -14,6 +14,7 @@
 #include "platform/vcl/bitmap_impl.h"
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/png_encoder.h"
 #include "platform/vcl/qt_bridge.h"
 
 // --- TCanvas: keeps the pen position only; drawing canvases override --------
@@ -104,4 +105,8 @@ bool TBitmap::SaveToPngFile(const AnsiString& nativePath) const {
     done += n;
   }
   return ::close(fd) == 0 && done == png.size();
+}
+
+bool TBitmap::SaveToPngBytes(std::string& bytes) const {
+  return vcl_qt::EncodePng(FImpl->image, bytes);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/vcl/sysutils.h"
 
@@ -129,6 +130,11 @@ class TBitmap : public TGraphic {
   TColor Pixel(int x, int y) const;
   void Assign(const TBitmap* source);
   bool SaveToPngFile(const AnsiString& nativePath) const;
+  // Appends the picture as PNG file bytes: indexed colour when it has at most
+  // 256 colours (the same pixels, a fraction of the work), RGB otherwise.
+  // False, appending nothing, for an empty bitmap. May run on any thread
+  // while no other thread changes this bitmap.
+  bool SaveToPngBytes(std::string& bytes) const;
 
   struct Impl;
   Impl* GetImpl() const { return FImpl.get(); }

@@ -1,0 +1,151 @@
+#include "platform/vcl/png_encoder.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxPaletteSize = 256;
+
+// The image as palette indexes, one byte per pixel, and its colours in order
+// of first appearance; false when there are more colours than a palette
+// holds. One pass: a plot is long runs of one colour, so each run costs one
+// comparison per pixel and one look-up.
+bool IndexImage(const QImage& image, std::vector<QRgb>& palette, std::vector<std::uint8_t>& indexes) {
+  const int width = image.width();
+  const int height = image.height();
+  indexes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint8_t* out = indexes.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int x = 0;
+    while (x < width) {
+      const QRgb pixel = row[x];
+      int end = x + 1;
+      while (end < width && row[end] == pixel) ++end;
+      const QRgb colour = pixel | 0xFF000000u;
+      std::size_t index = 0;
+      while (index < palette.size() && palette[index] != colour) ++index;
+      if (index == palette.size()) {
+        if (palette.size() == kMaxPaletteSize) return false;
+        palette.push_back(colour);
+      }
+      std::memset(out + x, static_cast<int>(index), static_cast<std::size_t>(end - x));
+      x = end;
+    }
+    out += width;
+  }
+  return true;
+}
+
+int BitDepthFor(std::size_t colours) {
+  if (colours <= 2) return 1;
+  if (colours <= 4) return 2;
+  if (colours <= 16) return 4;
+  return 8;
+}
+
+// A row of indexes packed at the bit depth, leftmost pixel in the high bits.
+void PackIndexes(const std::uint8_t* indexes, int width, int depth, std::vector<png_byte>& out) {
+  if (depth == 8) {
+    std::memcpy(out.data(), indexes, static_cast<std::size_t>(width));
+    return;
+  }
+  const int perByte = 8 / depth;
+  png_byte* to = out.data();
+  for (int x = 0; x < width; x += perByte, ++to) {
+    unsigned byte = 0;
+    for (int k = 0; k < perByte; ++k) {
+      byte = (byte << depth) | (x + k < width ? indexes[x + k] : 0u);
+    }
+    *to = static_cast<png_byte>(byte);
+  }
+}
+
+void PackRgb(const QRgb* pixels, int width, std::vector<png_byte>& out) {
+  for (int x = 0; x < width; ++x) {
+    out[3 * x] = static_cast<png_byte>(qRed(pixels[x]));
+    out[3 * x + 1] = static_cast<png_byte>(qGreen(pixels[x]));
+    out[3 * x + 2] = static_cast<png_byte>(qBlue(pixels[x]));
+  }
+}
+
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+  bytes->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports errors by longjmp; everything that needs destroying is
+// made before the jump point, so nothing is skipped when it comes back.
+bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector<QRgb>& palette,
+           const std::vector<std::uint8_t>& indexes, std::vector<png_byte>& row, std::string& bytes) {
+  std::array<png_color, kMaxPaletteSize> entries{};
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &bytes, AppendToString, NoFlush);
+  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  const int depth = palette.empty() ? 8 : BitDepthFor(palette.size());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()),
+               static_cast<png_uint_32>(rgb.height()), depth,
+               palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (!palette.empty()) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      entries[i] = {static_cast<png_byte>(qRed(palette[i])), static_cast<png_byte>(qGreen(palette[i])),
+                    static_cast<png_byte>(qBlue(palette[i]))};
+    }
+    png_set_PLTE(png, info, entries.data(), static_cast<int>(palette.size()));
+  }
+  png_write_info(png, info);
+  const int width = rgb.width();
+  const int height = rgb.height();
+  for (int y = 0; y < height; ++y) {
+    if (palette.empty()) {
+      PackRgb(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), width, row);
+    } else {
+      PackIndexes(indexes.data() + static_cast<std::size_t>(y) * width, width, depth, row);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+namespace vcl_qt {
+
+bool EncodePng(const QImage& image, std::string& bytes) {
+  if (image.isNull()) return false;
+  const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                         ? image
+                         : image.convertToFormat(QImage::Format_RGB32);
+  std::vector<QRgb> palette;
+  std::vector<std::uint8_t> indexes;
+  if (!IndexImage(rgb, palette, indexes)) {
+    palette.clear();
+    indexes.clear();
+  }
+  const std::size_t rowBytes =
+      palette.empty() ? std::size_t{3} * static_cast<std::size_t>(rgb.width())
+                      : (static_cast<std::size_t>(rgb.width()) * BitDepthFor(palette.size()) + 7) / 8;
+  std::vector<png_byte> row(rowBytes);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  const std::size_t before = bytes.size();
+  const bool written = info != nullptr && Write(png, info, rgb, palette, indexes, row, bytes);
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  if (!written) bytes.resize(before);
+  return written;
+}
+
+}  // namespace vcl_qt

@@ -1,0 +1,24 @@
+// Private: PNG file bytes from a 32-bit image, written for speed.
+//
+// A plot has a handful of colours, so a palette of at most 256 entries holds
+// every pixel: the image is written as indexed colour, packed to 1, 2, 4 or
+// 8 bits per pixel, which is lossless and a fraction of the RGB size. An
+// image with more colours is written as 8-bit RGB. Both use zlib's fastest
+// level with run-length matching and no row filters: the pictures are long
+// runs of one colour, and compression time, not size, is what a batch pays.
+//
+// Reentrant: images on different threads may be encoded at the same time.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+
+namespace vcl_qt {
+
+// Appends the PNG file of `image` (any format; its alpha is dropped) to
+// `bytes`. False, with `bytes` as it was, when the image is null or libpng
+// fails.
+bool EncodePng(const QImage& image, std::string& bytes);
+
+}  // namespace vcl_qt

@@ -1,0 +1,71 @@
+// plotix-render run as a program: a fresh folder per test, the tool's exit
+// status and what it wrote on standard output and standard error.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/hpgl_renderer_test_support.h"
+
+inline const std::string Tool = PLOTIX_RENDER_PATH;
+inline const std::string Examples = PLOTIX_EXAMPLES_DIR;
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct PngSize {
+  unsigned Width = 0;
+  unsigned Height = 0;
+};
+
+// The size from the PNG header; 0 x 0 when the bytes are no PNG.
+inline PngSize SizeOfPng(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+  auto word = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  // Runs the tool with these arguments; returns its exit status and keeps
+  // what it wrote to standard output and standard error.
+  int Run(const std::vector<std::string>& arguments) {
+    std::string command = Quote(Tool);
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    const std::filesystem::path output = Folder.Path / "stdout.txt";
+    const std::filesystem::path errors = Folder.Path / "stderr.txt";
+    command += " >" + Quote(output.string()) + " 2>" + Quote(errors.string());
+    const int status = std::system(command.c_str());
+    Output = ReadAll(output);
+    Errors = ReadAll(errors);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string In(const std::string& name) const { return (Folder.Path / name).string(); }
+
+  PlotFolder Folder;
+  std::string Output;
+  std::string Errors;
+};
+
+// A plot of a few lines and a label.
+inline const std::string GoodPlot = "SP1;PU;PA400,100;PD;PA3200,100,3200,1400;LBOK;SP\r";
