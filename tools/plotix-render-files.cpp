@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/win32/prefix.h"
+#include "platform/vcl/runtime.h"
 
 namespace {
 
@@ -71,54 +71,26 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error) {
   return WriteAll(STDOUT_FILENO, bytes, error);
 }
 
-namespace {
-
-// What a name that is no regular file names, for the message that refuses it.
-const char* KindOfNode(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "an unknown kind";
-}
-
-// The reason in the words the renderer's file errors use.
-std::string Reason(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT: return "File not found: " + path;
-    case ENOTDIR: return "Path not found: " + path;
-    case EACCES:
-    case EPERM: return "Access denied: " + path;
-    default: return std::string(std::strerror(error)) + ": " + path;
-  }
-}
-
-}  // namespace
-
 bool CanRead(const std::string& path, std::string& error) {
-  // The name as the renderer maps it (DOS paths, the prefix's drives). Without
-  // O_NONBLOCK a pipe would block in the open until a writer came.
-  const std::string native = prefix::NativePath(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = Reason(errno, path);
+  // Opened and read as the renderer opens and reads it, so the same names are
+  // refused with the same words; the run-time library never waits for a
+  // pipe's writer.
+  TByteFile file;
+  try {
+    AssignFile(file, path);
+    Reset(file, fmOpenRead);
+    std::uint8_t first = 0;
+    if (!Eof(file)) Read(file, first);
+    CloseFile(file);
+    return true;
+  } catch (const EInOutError& failure) {
+    error = failure.Message;
+    if (file.Descriptor >= 0) {
+      try {
+        CloseFile(file);
+      } catch (const EInOutError&) {
+      }
+    }
     return false;
   }
-  struct stat info {};
-  bool readable = ::fstat(fd, &info) == 0 || (error = Reason(errno, path), false);
-  if (readable && !S_ISREG(info.st_mode)) {
-    error = std::string("Not a regular file (") + KindOfNode(info.st_mode) + "): " + path;
-    readable = false;
-  }
-  char byte = 0;
-  ssize_t n = 0;
-  while (readable && (n = ::pread(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
-  }
-  if (readable && n < 0) {
-    error = Reason(errno, path);
-    readable = false;
-  }
-  ::close(fd);
-  return readable;
 }
