@@ -123,9 +123,12 @@ TEST_F(RenderBatch, AnyNumberOfJobsGivesTheSameFilesAndMessagesInInputOrder) {
       EXPECT_NE(std::string::npos, found) << expected << " after " << at << " in\n" << Errors;
       if (found != std::string::npos) at = found;
     }
+    // The output folder's whole path, so that a folder of the same name in
+    // the inputs' paths stays.
     std::string withoutFolder = Errors;
-    for (std::size_t p; (p = withoutFolder.find(run.Folder + "/")) != std::string::npos;) {
-      withoutFolder.erase(p, run.Folder.size() + 1);
+    const std::string outFolder = In(run.Folder) + "/";
+    for (std::size_t p; (p = withoutFolder.find(outFolder)) != std::string::npos;) {
+      withoutFolder.replace(p, outFolder.size(), "OUT/");
     }
     messages.push_back(withoutFolder);
   }
