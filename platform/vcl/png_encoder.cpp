@@ -51,19 +51,31 @@ int BitDepthFor(std::size_t colours) {
 }
 
 // A row of indexes packed at the bit depth, leftmost pixel in the high bits.
-void PackIndexes(const std::uint8_t* indexes, int width, int depth, std::vector<png_byte>& out) {
-  if (depth == 8) {
-    std::memcpy(out.data(), indexes, static_cast<std::size_t>(width));
-    return;
-  }
-  const int perByte = 8 / depth;
-  png_byte* to = out.data();
-  for (int x = 0; x < width; x += perByte, ++to) {
+// The depth is a template argument, so that the loop over a byte's pixels
+// unrolls: this runs for every pixel of every picture.
+template <int Depth>
+void PackIndexesAt(const std::uint8_t* indexes, int width, png_byte* to) {
+  constexpr int kPerByte = 8 / Depth;
+  const int whole = width / kPerByte * kPerByte;
+  int x = 0;
+  for (; x < whole; x += kPerByte, ++to) {
     unsigned byte = 0;
-    for (int k = 0; k < perByte; ++k) {
-      byte = (byte << depth) | (x + k < width ? indexes[x + k] : 0u);
-    }
+    for (int k = 0; k < kPerByte; ++k) byte = (byte << Depth) | indexes[x + k];
     *to = static_cast<png_byte>(byte);
+  }
+  if (x < width) {  // the last byte of the row, padded with index 0
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte; ++k) byte = (byte << Depth) | (x + k < width ? indexes[x + k] : 0u);
+    *to = static_cast<png_byte>(byte);
+  }
+}
+
+void PackIndexes(const std::uint8_t* indexes, int width, int depth, std::vector<png_byte>& out) {
+  switch (depth) {
+    case 1: PackIndexesAt<1>(indexes, width, out.data()); break;
+    case 2: PackIndexesAt<2>(indexes, width, out.data()); break;
+    case 4: PackIndexesAt<4>(indexes, width, out.data()); break;
+    default: std::memcpy(out.data(), indexes, static_cast<std::size_t>(width)); break;
   }
 }
 
