@@ -18,6 +18,3 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error);
 // and the name in `error` ("File not found: NAME", "Not a regular file (a
 // pipe): NAME"). Never waits for a pipe's writer.
 bool CanRead(const std::string& path, std::string& error);
-
-// Reads the process's umask once; call before threads start.
-void RememberUmask();

@@ -432,7 +432,6 @@ int main(int argc, char** argv) {
 
   // Drawing needs the class layer's application; no display is needed.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  RememberUmask();
   Application->Initialize();
 
   const std::size_t count = jobs.size();

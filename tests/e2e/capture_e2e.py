@@ -286,6 +286,28 @@ def run(args, work):
         session.stop_all()
 
 
+def run_in_work_folder(prefix, run, args, keep_failed_in=None):
+    """Runs run(args, work) in a new folder, removed afterwards, and prints
+    PASSED or FAILED; returns the exit status. With keep_failed_in, a failed
+    run's files are copied there first."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        run(args, work)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        if keep_failed_in is None:
+            print(f"FAILED: {failure}")
+        else:
+            kept = os.path.join(keep_failed_in, "e2e-failed-run")
+            shutil.rmtree(kept, ignore_errors=True)
+            shutil.copytree(work, kept, symlinks=True)
+            print(f"FAILED: {failure}\n(the run's files are kept in {kept})")
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("PASSED")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--disp", required=True)
@@ -302,19 +324,7 @@ def main():
         return SKIP
 
     os.makedirs(args.out_dir, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="plotix-e2e-")
-    try:
-        run(args, work)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        kept = os.path.join(args.out_dir, "e2e-failed-run")
-        shutil.rmtree(kept, ignore_errors=True)
-        shutil.copytree(work, kept, symlinks=True)
-        print(f"FAILED: {failure}\n(the run's files are kept in {kept})")
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("PASSED")
-    return 0
+    return run_in_work_folder("plotix-e2e-", run, args, keep_failed_in=args.out_dir)
 
 
 if __name__ == "__main__":

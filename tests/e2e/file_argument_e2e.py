@@ -10,7 +10,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capture_e2e as e2e  # noqa: E402
@@ -69,16 +68,7 @@ def main():
     if missing:
         print(f"SKIPPED: not available: {', '.join(missing)}")
         return e2e.SKIP
-    work = tempfile.mkdtemp(prefix="plotix-file-e2e-")
-    try:
-        run(args, work)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("PASSED")
-    return 0
+    return e2e.run_in_work_folder("plotix-file-e2e-", run, args)
 
 
 if __name__ == "__main__":

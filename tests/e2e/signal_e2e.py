@@ -22,11 +22,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from capture_e2e import (BUTTON2_CENTRE, SKIP, Failure, Session, click, find_window, log, start_xvfb,
-                         wait_until)
+from capture_e2e import (BUTTON2_CENTRE, SKIP, Failure, Session, click, find_window, log,
+                         run_in_work_folder, start_xvfb, wait_until)
 
 UNPRIVILEGED = 65534  # nobody
 HANDLED = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
@@ -170,16 +169,7 @@ def main():
         print(f"SKIPPED: not available: {', '.join(missing)}")
         return SKIP
 
-    work = tempfile.mkdtemp(prefix="plotix-signal-")
-    try:
-        run(args, work)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    print("PASSED")
-    return 0
+    return run_in_work_folder("plotix-signal-", run, args)
 
 
 if __name__ == "__main__":
