@@ -1,7 +1,5 @@
 #include "viewer/main_form_layout.h"
 
-#include <cstring>
-
 #include "viewer/texts.h"
 
 namespace {
@@ -36,12 +34,5 @@ const std::array<TLayoutEvent, MainFormEventCount> MainFormEvents = {{
 // clang-format on
 
 const TFormAppearance MainFormAppearance = {
-    clBtnFace, SHIFTJIS_CHARSET, clWindowText, -12, texts::FontName, 96, 12,
+    clBtnFace, SHIFTJIS_CHARSET, clWindowText, -12, texts::FontName,
 };
-
-const TLayoutItem* FindLayoutItem(const char* name) {
-  for (const TLayoutItem& item : MainFormLayout) {
-    if (std::strcmp(item.Name, name) == 0) return &item;
-  }
-  return nullptr;
-}

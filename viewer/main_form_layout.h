@@ -45,10 +45,5 @@ struct TFormAppearance {
   TColor FontColor;
   int FontHeight;  // negative: the character height in pixels
   const char* FontName;
-  int PixelsPerInch;
-  int TextHeight;
 };
 extern const TFormAppearance MainFormAppearance;
-
-// The entry of the given name, or nullptr.
-const TLayoutItem* FindLayoutItem(const char* name);

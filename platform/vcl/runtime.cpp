@@ -1,8 +1,10 @@
 // Typed byte files, decimal conversion and byte search.
 //
-// Files are read and written one byte per system call, without a buffer of
-// our own: Eof compares the position with the size at that moment, so a file
-// that another program is still writing is read up to what it holds now.
+// A file opened for reading only is read through a buffer of its own, refilled
+// when it runs out, so a file that another program is still writing is read up
+// to what it held at the last refill and then on from there. Other files are
+// read and written one byte per system call: their Eof compares the position
+// with the size at that moment.
 // Names are mapped through the prefix when a file is opened, and reach the
 // file system as the bytes they are.
 #include "platform/vcl/runtime.h"
