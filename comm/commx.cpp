@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "comm/comm_messages.h"
 #include "comm/comm_threads.h"
 
 namespace {
@@ -45,7 +44,7 @@ DWORD FlowControlFlags(TCommFlowCtrls flow) {
 // counts as a thread not created: ECommError(failure), with `thread` null
 // and `loopLeft` 0.
 template <class Thread, class Make>
-void StartThread(Thread*& thread, HANDLE& loopLeft, const char* failure, Make make) {
+void StartThread(Thread*& thread, HANDLE& loopLeft, TCommErrorCode failure, Make make) {
   loopLeft = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   try {
     if (loopLeft == 0) throw ECommError(failure);
@@ -58,6 +57,11 @@ void StartThread(Thread*& thread, HANDLE& loopLeft, const char* failure, Make ma
   }
   thread->FLoopLeft = loopLeft;
   thread->Resume();
+}
+
+// A driver call failed: the step's failure with the errors the call left.
+ECommError DriverFailure(TCommErrorCode failure) {
+  return ECommError(failure, GetLastErrno(), GetLastError());
 }
 
 }  // namespace
@@ -77,12 +81,12 @@ TCustomCommX::~TCustomCommX() {
 }
 
 void TCustomCommX::Open() {
-  if (FHandle != INVALID_HANDLE_VALUE) throw ECommError(comm_messages::kAlreadyOpen);
+  if (FHandle != INVALID_HANDLE_VALUE) throw ECommError(TCommErrorCode::AlreadyOpen);
 
   const std::string name = "COM" + std::to_string(FPortNo);
   FHandle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OVERLAPPED, 0);
-  if (FHandle == INVALID_HANDLE_VALUE) throw ECommError(comm_messages::kOpenFailed);
+  if (FHandle == INVALID_HANDLE_VALUE) throw DriverFailure(TCommErrorCode::OpenFailed);
 
   try {
     FTransCounters.Clear();
@@ -112,10 +116,10 @@ void TCustomCommX::Open() {
 void TCustomCommX::StartThreads() {
   FTransThread = nullptr;
   FReceiveThread = nullptr;
-  StartThread(FTransThread, FTransLoopLeft, comm_messages::kTransThreadFailed, [this] {
+  StartThread(FTransThread, FTransLoopLeft, TCommErrorCode::TransThreadFailed, [this] {
     return new TCommTransThread(this, &FTransLock, &FTransCounters, FHandle, FWindowHandle);
   });
-  StartThread(FReceiveThread, FReceiveLoopLeft, comm_messages::kReceiveThreadFailed,
+  StartThread(FReceiveThread, FReceiveLoopLeft, TCommErrorCode::ReceiveThreadFailed,
               [this] { return new TCommReceiveThread(FHandle, FWindowHandle); });
   Sleep(comm_hooks::HandOverMs());
 }
@@ -185,14 +189,14 @@ void TCustomCommX::SetBitRate(int Value) {
   FBitRate = Value;
   if (FHandle == INVALID_HANDLE_VALUE) return;
   FDCB.BaudRate = static_cast<DWORD>(Value);
-  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kBitRateFailed);
+  if (!SetCommState(FHandle, &FDCB)) throw DriverFailure(TCommErrorCode::BitRateFailed);
 }
 
 void TCustomCommX::SetCharSize(int Value) {
   FCharSize = Value;
   if (FHandle == INVALID_HANDLE_VALUE) return;
   FDCB.ByteSize = static_cast<BYTE>(Value & 0xFF);
-  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kCharSizeFailed);
+  if (!SetCommState(FHandle, &FDCB)) throw DriverFailure(TCommErrorCode::CharSizeFailed);
 }
 
 void TCustomCommX::SetParityBit(TCommParityBits Value) {
@@ -204,7 +208,7 @@ void TCustomCommX::SetParityBit(TCommParityBits Value) {
     case cpbEven: FDCB.Parity = EVENPARITY; break;
     default: return;
   }
-  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kParityFailed);
+  if (!SetCommState(FHandle, &FDCB)) throw DriverFailure(TCommErrorCode::ParityFailed);
 }
 
 void TCustomCommX::SetStopBit(TCommStopBits Value) {
@@ -216,7 +220,7 @@ void TCustomCommX::SetStopBit(TCommStopBits Value) {
     case csb2: FDCB.StopBits = TWOSTOPBITS; break;
     default: return;
   }
-  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kStopBitFailed);
+  if (!SetCommState(FHandle, &FDCB)) throw DriverFailure(TCommErrorCode::StopBitFailed);
 }
 
 void TCustomCommX::SetFlowCtrl(TCommFlowCtrls Value) {
@@ -226,7 +230,7 @@ void TCustomCommX::SetFlowCtrl(TCommFlowCtrls Value) {
   FDCB.XonLim = limit;
   FDCB.XoffLim = limit;
   FDCB.Flags = FlowControlFlags(Value);
-  if (!SetCommState(FHandle, &FDCB)) throw ECommError(comm_messages::kFlowCtrlFailed);
+  if (!SetCommState(FHandle, &FDCB)) throw DriverFailure(TCommErrorCode::FlowCtrlFailed);
 }
 
 void TCustomCommX::SetTimeOutTrans(int Value) {
@@ -260,13 +264,13 @@ void TCustomCommX::ApplyTimeOuts() {
   timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(FTimeOutReceive);
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FTimeOutTrans);
-  if (!SetCommTimeouts(FHandle, &timeouts)) throw ECommError(comm_messages::kTimeOutsFailed);
+  if (!SetCommTimeouts(FHandle, &timeouts)) throw DriverFailure(TCommErrorCode::TimeOutsFailed);
 }
 
 void TCustomCommX::ApplyBufLen() {
   if (FHandle == INVALID_HANDLE_VALUE) return;
   if (!SetupComm(FHandle, static_cast<DWORD>(FBufLenReceive), static_cast<DWORD>(FBufLenTrans))) {
-    throw ECommError(comm_messages::kBufLenFailed);
+    throw DriverFailure(TCommErrorCode::BufLenFailed);
   }
 }
 

@@ -10,8 +10,9 @@
 //   that setter's message.
 // - Handle() alone tells whether the port is open (INVALID_HANDLE_VALUE when
 //   closed).
-// - Open raises ECommError (texts in comm_messages.h); a failed Open leaves the
-//   component closed with no worker thread running.
+// - Open and the setters raise ECommError (comm_error.h), which carries the
+//   failure's code and the system's error; a failed Open leaves the component
+//   closed with no worker thread running.
 // - Close never raises and returns within a few hundred milliseconds. When it
 //   returns, both worker threads have made their last use of the component and
 //   of the port; each thread object frees itself about a second later
@@ -28,21 +29,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "comm/comm_enums.h"
+#include "comm/comm_error.h"
 #include "comm/transmit_counters.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/win32/win32.h"
-
-enum TCommParityBits : std::uint8_t { cpbNone = 0, cpbOdd = 1, cpbEven = 2 };
-enum TCommStopBits : std::uint8_t { csb1 = 0, csb1p5 = 1, csb2 = 2 };
-enum TCommFlowCtrls : std::uint8_t {
-  cfcRtsCts = 0,
-  cfcDtrDsr = 1,
-  cfcXonXoff = 2,
-  cfcHalfHigh = 3,
-  cfcHalfLow = 4,
-  cfcNone = 5
-};
 
 // Reports of the worker threads to the notification window.
 inline constexpr UINT WM_COMMRECEIVE = WM_USER + 0x100;  // bytes arrived
@@ -53,11 +45,6 @@ inline constexpr UINT WM_COMMTRANS = WM_USER + 0x100;
 
 // The line error bits that are reported: overrun, parity and framing.
 inline constexpr DWORD kCommReportedErrors = CE_OVERRUN | CE_RXPARITY | CE_FRAME;
-
-class ECommError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 using TCommReceiveEvent = std::function<void(TComponent* Sender, int ReceiveSize)>;
 using TCommBreakEvent = std::function<void(TComponent* Sender)>;
@@ -107,6 +94,8 @@ class TCustomCommX : public TComponent {
   int BufLenTrans() const { return FBufLenTrans; }
   int BufLenReceive() const { return FBufLenReceive; }
   DWORD Handle() const { return FHandle; }
+  // Whether the port is open: Handle() is not INVALID_HANDLE_VALUE.
+  bool PortOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
 
   // The event handlers, read and assigned in place: comm.OnReceive() = ...
   TCommReceiveEvent& OnReceive() { return FOnReceive; }

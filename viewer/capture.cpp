@@ -4,10 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "comm/comm_ports.h"
+#include "comm/commx.h"
 #include "platform/vcl/dates.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/runtime.h"
-#include "platform/win32/prefix.h"
 #include "viewer/main_form.h"
 #include "viewer/open_failure.h"
 #include "viewer/texts.h"
@@ -35,7 +36,7 @@ int ReadOne(TCommX& comm) {
   // A port that the tool itself closed meanwhile (it is shutting down) ends
   // the capture like silence; a port still open whose read failed has lost
   // its device.
-  return comm.Handle() == INVALID_HANDLE_VALUE ? Silence : PortFailed;
+  return comm.PortOpen() ? PortFailed : Silence;
 }
 
 // How a capture ended and what it stored.
@@ -126,7 +127,7 @@ void TForm1::ConfigureCommX(const TLineSettings& Settings) {
   int portNo = ComPortNumber(Settings.Port);
   if (portNo == 0) {
     portNo = DevicePathPortNo;
-    prefix::DefineComDevice(portNo, Settings.Port);
+    comm_ports::DefineDevice(portNo, Settings.Port);
   }
   CommX1->SetBitRate(Settings.BitRate);
   CommX1->SetBufLenReceive(16384);
@@ -144,9 +145,7 @@ void TForm1::OpenCommX(const TLineSettings& Settings) {
   try {
     CommX1->Open();
   } catch (const ECommError& error) {
-    // What CreateFileA left, before anything else can change it.
-    const DWORD lastError = GetLastError();
-    throw ECommError(OpenFailureMessage(error.Message, Settings, lastError));
+    throw ECommError(error, OpenFailureMessage(error, Settings));
   }
 }
 
@@ -188,7 +187,7 @@ void TForm1::Button2Click(TComponent*) {
     if (reception.stored == 0) DeleteFile(captureFile.Name);
   }
   CommX1->Close();
-  prefix::DefineComDevice(DevicePathPortNo, std::string());
+  comm_ports::DefineDevice(DevicePathPortNo, std::string());
   Canvas()->TextOut(20, 320, texts::ReceiveEnd);
   FCapturing = false;
   if (reception.portFailed && !failure) {

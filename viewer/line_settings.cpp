@@ -9,8 +9,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "comm/comm_ports.h"
 #include "platform/vcl/file_replace.h"
-#include "platform/win32/prefix.h"
+#include "platform/vcl/runtime.h"
 #include "viewer/settings_texts.h"
 
 using settings_texts::Substitute;
@@ -64,11 +65,7 @@ bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& val
 
 }  // namespace
 
-int ComPortNumber(const AnsiString& Port) {
-  if (Port.size() < 4 || Lower(Port.substr(0, 3)) != "com" || Port[3] == '0') return 0;
-  int number = 0;
-  return ParseDecimal(Port.substr(3), 1, 256, number) ? number : 0;
-}
+int ComPortNumber(const AnsiString& Port) { return comm_ports::PortNumber(Port); }
 
 int ReadsForFirstByte(const TLineSettings& Settings) {
   const int silence = std::max(Settings.SilenceMs, 1);
@@ -192,7 +189,7 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
   return true;
 }
 
-std::string LineSettingsPath() { return prefix::Root() + "/plotix-disp.ini"; }
+std::string LineSettingsPath() { return PrefixFolder() + "/plotix-disp.ini"; }
 
 TLineSettingsLoad LoadLineSettings(const std::string& Path) {
   namespace fs = std::filesystem;

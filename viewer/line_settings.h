@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/commx.h"
+#include "comm/comm_enums.h"
 #include "platform/vcl/sysutils.h"
 
 struct TLineSettings {
@@ -55,7 +55,7 @@ inline constexpr int MinWaitMs = 100;
 inline constexpr int MaxWaitMs = 3600000;
 
 // The port as the component counts it: n for "COMn" (1..256), 0 for a device
-// path.
+// path (the component's own reading, comm_ports::PortNumber).
 int ComPortNumber(const AnsiString& Port);
 
 // How many reads of SilenceMs each make the first byte's wait: at least one,

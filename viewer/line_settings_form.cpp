@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "comm/comm_ports.h"
 #include "platform/vcl/dialogs.h"
-#include "platform/win32/serial_devices.h"
 #include "viewer/settings_texts.h"
 #include "viewer/texts.h"
 
@@ -59,7 +59,7 @@ TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
   };
 
   std::vector<AnsiString> ports = {"COM1", "COM2", "COM3", "COM4"};
-  for (const std::string& port : serial_devices::ListPorts()) ports.push_back(port);
+  for (const std::string& port : comm_ports::ListPorts()) ports.push_back(port);
   PortBox = list(settings_texts::PortLabel, ports, csDropDown);
   std::vector<AnsiString> rates;
   for (int rate : UsualBitRates) rates.push_back(std::to_string(rate));

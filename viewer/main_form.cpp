@@ -3,6 +3,7 @@
 #include <cstring>
 #include <variant>
 
+#include "comm/commx.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
 #include "viewer/hpgl_renderer.h"

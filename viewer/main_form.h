@@ -18,7 +18,6 @@
 // processes messages while it waits, so the other commands run nested in it.
 #pragma once
 
-#include "comm/commx.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
@@ -27,6 +26,8 @@
 #include "platform/vcl/runtime.h"
 #include "platform/vcl/stdctrls.h"
 #include "viewer/line_settings.h"
+
+class TCommX;
 
 class TForm1 : public TForm {
  public:

@@ -58,6 +58,8 @@ inline constexpr char NoPermissionUntilLogin[] =
     "%1: 使う権限がありません（グループ %2 には登録されていますが、ログインし直すまで有効になりません）";
 inline constexpr char NoPermissionPlain[] = "%1: 使う権限がありません";
 inline constexpr char DeviceBusy[] = "%1: ほかのプログラムが使用中です";
+inline constexpr char NotSerialDevice[] = "%1 is not a serial device";
+inline constexpr char DeviceIsFolder[] = "%1 is a folder";
 inline constexpr char SettingRefused[] = "%1: ドライバが設定を受け付けませんでした（%2）";
 inline constexpr char OtherFailure[] = "%1: %2";
 // The refused setting.

@@ -269,6 +269,8 @@ std::int32_t StrToInt(const AnsiString& text) {
   return static_cast<std::int32_t>(value);
 }
 
+AnsiString PrefixFolder() { return prefix::Root(); }
+
 int Pos(char byte, const AnsiString& text) {
   const size_t at = text.find(byte);
   return at == AnsiString::npos ? 0 : static_cast<int>(at) + 1;

@@ -67,3 +67,7 @@ std::int32_t StrToInt(const AnsiString& text);
 
 // 1-based position of the first occurrence of the byte in the text, 0 if none.
 int Pos(char byte, const AnsiString& text);
+
+// The prefix's own folder, where the program keeps its files (PLOTIX_PREFIX,
+// ~/.plotix by default): a native path without a trailing slash.
+AnsiString PrefixFolder();

@@ -11,7 +11,9 @@
 //   handle. An auto-reset event is reset by the wait that it releases.
 //   Closing an event that another thread waits on releases that wait with
 //   WAIT_FAILED.
-// - GetLastError is per thread; functions that fail set it.
+// - GetLastError is per thread; functions that fail set it. GetLastErrno
+//   gives the POSIX errno behind that last error where a system call failed
+//   (0 where the layer itself refused, or SetLastError set the error).
 #pragma once
 
 #include "platform/win32/types.h"
@@ -26,6 +28,9 @@ inline constexpr UINT GMEM_FIXED = 0;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
+int GetLastErrno();
+// Sets the last error and the errno behind it.
+void SetLastErrorFromErrno(DWORD error, int errnoValue);
 
 BOOL CloseHandle(HANDLE handle);
 

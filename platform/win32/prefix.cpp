@@ -113,6 +113,23 @@ std::string Root() {
   return WithoutTrailingSlashes(HomeFolder() + "/.plotix");
 }
 
+int ComPortNumber(std::string_view name) {
+  if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+  if (name.size() < 4) return 0;
+  for (int i = 0; i < 3; ++i) {
+    const char c = name[i];
+    if (c != "COM"[i] && c != "com"[i]) return 0;
+  }
+  name.remove_prefix(3);
+  if (name.size() > 3 || name[0] == '0') return 0;
+  int number = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= kHighestComPort ? number : 0;
+}
+
 std::string ComLinkPath(int portNo) { return Root() + "/dosdevices/com" + std::to_string(portNo); }
 
 namespace {

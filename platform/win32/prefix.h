@@ -11,9 +11,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace prefix {
+
+inline constexpr int kHighestComPort = 256;
+
+// The one reading of a port name: "COM7", "com7" or "\\.\COM12" give 7 or
+// 12; anything else gives 0. The number is plain decimal from 1 to
+// kHighestComPort without leading zeros, sign or blanks, as the system
+// names its ports.
+int ComPortNumber(std::string_view name);
 
 std::string Root();  // the prefix folder, without a trailing slash
 std::string ComLinkPath(int portNo);    // <prefix>/dosdevices/comN

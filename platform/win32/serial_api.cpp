@@ -1,7 +1,6 @@
 // The communications functions: CreateFileA on "COMn", and each call handed
 // to the port behind its handle.
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -13,28 +12,8 @@ using win32_internal::CommPort;
 
 namespace {
 
-constexpr int kHighestPort = 256;
-
 // Null in the product; test support registers its fake device here.
 std::atomic<win32_internal::CommDeviceOpener> registeredOpener{nullptr};
-
-// "COM7", "com7" or "\\.\COM12" -> 7 or 12; 0 when the name is not a port.
-// Numbers are plain decimal without leading zeros, as the system names them.
-int PortNumber(const char* name) {
-  std::string_view text = name;
-  if (text.substr(0, 4) == "\\\\.\\") text.remove_prefix(4);
-  if (text.size() < 4) return 0;
-  for (int i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return 0;
-  text.remove_prefix(3);
-  if (text.empty() || text.size() > 3 || text[0] == '0') return 0;
-  int number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number <= kHighestPort ? number : 0;
-}
 
 std::shared_ptr<CommPort> PortOf(HANDLE handle) {
   auto port = win32_internal::FindObjectAs<CommPort>(handle);
@@ -55,7 +34,7 @@ HANDLE CreateFileA(const char* fileName, DWORD /*desiredAccess*/, DWORD /*shareM
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const int number = PortNumber(fileName);
+  const int number = prefix::ComPortNumber(fileName);
   if (number == 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);  // this layer opens serial ports only
     return INVALID_HANDLE_VALUE;
@@ -66,6 +45,7 @@ HANDLE CreateFileA(const char* fileName, DWORD /*desiredAccess*/, DWORD /*shareM
   }
 
   DWORD error = 0;
+  int osError = 0;
   std::unique_ptr<win32_internal::CommDevice> device;
   if (const win32_internal::CommDeviceOpener opener = registeredOpener.load())
     device = opener("COM" + std::to_string(number), &error);
@@ -74,11 +54,11 @@ HANDLE CreateFileA(const char* fileName, DWORD /*desiredAccess*/, DWORD /*shareM
     if (path.empty()) {
       error = ERROR_FILE_NOT_FOUND;
     } else {
-      device = win32_internal::OpenTtyDevice(path, &error);
+      device = win32_internal::OpenTtyDevice(path, &error, &osError);
     }
   }
   if (!device) {
-    SetLastError(error);
+    SetLastErrorFromErrno(error, osError);
     return INVALID_HANDLE_VALUE;
   }
   auto port = std::make_shared<CommPort>(std::move(device));

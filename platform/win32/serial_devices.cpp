@@ -80,7 +80,7 @@ std::vector<std::string> ListPorts() {
   return ports;
 }
 
-Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError) {
+Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError, int lastErrno) {
   Diagnosis d;
   struct stat link {};
   struct stat node {};
@@ -92,6 +92,10 @@ Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError) {
     d.problem = S_ISLNK(link.st_mode) ? Problem::LinkTargetMissing : Problem::Missing;
     std::error_code error;
     if (S_ISLNK(link.st_mode)) d.linkTarget = fs::read_symlink(path, error).string();
+    return d;
+  }
+  if (S_ISDIR(node.st_mode)) {
+    d.problem = Problem::Folder;
     return d;
   }
   const auto noPermission = [&] {
@@ -114,10 +118,15 @@ Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError) {
   }
   // A holder that is no exclusive opener still has its lock: the same lock
   // the port takes, which also stops a second open in this process.
+  const bool terminal = ::isatty(fd) != 0;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
-  if (held) {
+  if (!terminal || lastErrno == ENOTTY) {
+    d.problem = Problem::NotSerialDevice;
+  } else if (held) {
     d.problem = Problem::Busy;
+  } else if (lastErrno == EISDIR) {
+    d.problem = Problem::Folder;
   } else if (lastError == ERROR_FILE_NOT_FOUND || lastError == ERROR_PATH_NOT_FOUND) {
     d.problem = Problem::Missing;
   } else if (lastError == ERROR_ACCESS_DENIED) {

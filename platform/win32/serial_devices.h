@@ -20,6 +20,8 @@ enum class Problem {
   LinkTargetMissing,  // a symbolic link whose target is gone (unplugged)
   NoPermission,       // the user may not read and write it
   Busy,               // another program (or this one) holds it
+  NotSerialDevice,    // a node that is no terminal (/dev/null, a file)
+  Folder,             // a folder
   Unknown,            // none of these shows now
 };
 
@@ -31,11 +33,13 @@ struct Diagnosis {
                                 // this login does not have the group yet
 };
 
-// Looks at the device at `path` after an open failed with `lastError` (what
-// CreateFileA left in GetLastError): does it exist, may this user open it,
-// does someone hold it. It opens the device once, without blocking, to see
-// whether it is held. Where the look shows nothing, lastError decides:
-// ERROR_FILE_NOT_FOUND is Missing, ERROR_ACCESS_DENIED Busy.
-Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError);
+// Looks at the device at `path` after an open failed with `lastError` and
+// `lastErrno` (what CreateFileA left in GetLastError and GetLastErrno): does
+// it exist, is it a folder or a node that is no serial device, may this user
+// open it, does someone hold it. It opens the device once, without blocking,
+// to see whether it is held. Where the look shows nothing, the errors decide:
+// ENOTTY is NotSerialDevice, EISDIR Folder, ERROR_FILE_NOT_FOUND Missing,
+// ERROR_ACCESS_DENIED Busy.
+Diagnosis DiagnoseOpenFailure(const std::string& path, DWORD lastError, int lastErrno);
 
 }  // namespace serial_devices

@@ -167,8 +167,8 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
 };
 
 // CreateFileA's device end for a tty: nullptr with *error set when it cannot
-// open.
-std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error);
+// open, and *osError the errno behind it (0 when no system call failed).
+std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error, int* osError);
 
 // A device end that CreateFileA asks before it looks in the prefix. It
 // returns the device for `comName` ("COM7"), nullptr with *error set when

@@ -299,38 +299,44 @@ class TtyDevice : public CommDevice {
 
 }  // namespace
 
-std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error) {
+std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, DWORD* error, int* osError) {
+  *osError = 0;
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) {
-    *error = Win32Error(errno);
+    *osError = errno;
+    *error = Win32Error(*osError);
     return nullptr;
   }
   const std::string real = resolved;
   if (!ClaimPath(real)) {
-    *error = ERROR_ACCESS_DENIED;
+    *error = ERROR_ACCESS_DENIED;  // open in this process already
     return nullptr;
   }
-  auto fail = [&](DWORD code, int fd) -> std::unique_ptr<CommDevice> {
+  // `cause` is the errno of the call that failed, taken before close() can
+  // change it.
+  auto fail = [&](DWORD code, int cause, int fd) -> std::unique_ptr<CommDevice> {
     if (fd >= 0) ::close(fd);
     ReleasePath(real);
     *error = code;
+    *osError = cause;
     return nullptr;
   };
   const int fd = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(Win32Error(errno), -1);
-  if (!::isatty(fd)) return fail(ERROR_NOT_SUPPORTED, fd);
+  if (fd < 0) return fail(Win32Error(errno), errno, -1);
+  if (!::isatty(fd)) return fail(ERROR_NOT_SUPPORTED, errno, fd);  // ENOTTY: no serial device
   // Other processes: flock holds against everyone, root included; TIOCEXCL
   // makes the device refuse further opens by anyone but root.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(ERROR_ACCESS_DENIED, fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(ERROR_ACCESS_DENIED, errno, fd);
   ::ioctl(fd, TIOCEXCL);
   // The flag outlives the descriptor: clear it on the way out, as Shutdown does.
-  auto failExclusive = [&](DWORD code) {
+  auto failExclusive = [&](DWORD code, int cause) {
     ::ioctl(fd, TIOCNXCL);
-    return fail(code, fd);
+    return fail(code, cause, fd);
   };
-  if (int rawError = tty_settings::MakeRaw(fd)) return failExclusive(Win32Error(rawError));
+  if (int rawError = tty_settings::MakeRaw(fd))
+    return failExclusive(Win32Error(rawError), rawError);
   const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) return failExclusive(Win32Error(errno));
+  if (wakeFd < 0) return failExclusive(Win32Error(errno), errno);
   return std::make_unique<TtyDevice>(real, fd, wakeFd);
 }
 

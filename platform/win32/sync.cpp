@@ -7,10 +7,19 @@
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
+thread_local int lastErrno = 0;
 }
 
 DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD error) { lastError = error; }
+void SetLastError(DWORD error) {
+  lastError = error;
+  lastErrno = 0;
+}
+int GetLastErrno() { return lastErrno; }
+void SetLastErrorFromErrno(DWORD error, int errnoValue) {
+  lastError = error;
+  lastErrno = errnoValue;
+}
 
 // The section's impl is a recursive mutex: its owner may enter again and must
 // leave as often as it entered. Using a section before Initialize or after

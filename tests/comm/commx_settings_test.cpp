@@ -116,6 +116,7 @@ struct OpenFailure {
   std::function<void(FakeCommDevice&, ProbeCommX&)> arrange;
   const char* message;
   bool portWasOpened;  // the device saw CreateFileA succeed
+  DWORD lastError = 0;  // the system's error the failure carries
 };
 void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 
@@ -131,6 +132,8 @@ TEST_P(CommXOpenFailure, RaisesItsMessageAndLeavesNothingBehind) {
     FAIL() << "Open did not raise";
   } catch (const ECommError& error) {
     EXPECT_EQ(error.Message, failure.message);
+    EXPECT_STREQ(CommErrorMessage(error.Code), failure.message);  // the code names the same failure
+    EXPECT_EQ(error.LastError, failure.lastError);
   }
 
   EXPECT_EQ(comm_->Handle(), INVALID_HANDLE_VALUE);
@@ -165,9 +168,9 @@ TEST_P(CommXOpenFailure, RaisesItsMessageAndLeavesNothingBehind) {
 std::vector<OpenFailure> OpenFailures() {
   std::vector<OpenFailure> failures = {
       {"MissingPort", [](FakeCommDevice&, ProbeCommX& c) { c.SetPortNo(99); },
-       comm_messages::kOpenFailed, false},
+       comm_messages::kOpenFailed, false, ERROR_FILE_NOT_FOUND},
       {"DeviceBusy", [](FakeCommDevice& d, ProbeCommX&) { d.FailOpen(ERROR_ACCESS_DENIED); },
-       comm_messages::kOpenFailed, false},
+       comm_messages::kOpenFailed, false, ERROR_ACCESS_DENIED},
       {"TransThread",
        [](FakeCommDevice&, ProbeCommX&) { comm_hooks::faults.failTransThread = true; },
        comm_messages::kTransThreadFailed, true},
@@ -181,7 +184,7 @@ std::vector<OpenFailure> OpenFailures() {
                           setting.refuse(d);
                           setting.set(c);
                         },
-                        setting.message, true});
+                        setting.message, true, ERROR_INVALID_PARAMETER});
   }
   return failures;
 }

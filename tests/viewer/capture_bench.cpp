@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "comm/commx.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/thread.h"
 #include "viewer/main_form.h"

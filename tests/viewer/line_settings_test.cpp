@@ -206,8 +206,10 @@ TEST_F(LineSettingsFile, SaveIntoAMissingFolderRaisesWithTheName) {
 
 TEST(LineSettingsValues, ComPortNumbers) {
   const std::pair<const char*, int> cases[] = {
-      {"COM1", 1}, {"com12", 12}, {"COM256", 256}, {"COM257", 0}, {"COM0", 0}, {"COM01", 0},
-      {"COM", 0},  {"/dev/ttyUSB0", 0}, {"COM1x", 0}, {"LPT1", 0}};
+      {"COM1", 1},  {"com12", 12},        {"COM256", 256},     {"COM257", 0}, {"COM0", 0},
+      {"COM01", 0}, {"COM", 0},           {"/dev/ttyUSB0", 0}, {"COM1x", 0},  {"LPT1", 0},
+      {"Com7", 7},  {"\\\\.\\COM12", 12}, {"\\\\.\\COM0", 0},  {" COM1", 0},  {"COM1 ", 0},
+      {"COM+1", 0}, {"COM1000", 0},       {"COMM1", 0}};
   for (const auto& [text, number] : cases) EXPECT_EQ(ComPortNumber(text), number) << text;
 }
 

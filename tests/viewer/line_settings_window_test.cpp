@@ -337,6 +337,29 @@ TEST_F(LineSettingsWindowTest, DeviceHeldByAnotherProgramIsBusy) {
   EXPECT_EQ(SecondLine(), pty.slave() + ": ほかのプログラムが使用中です");
 }
 
+// A node that is no terminal and a folder: the open's errno says which.
+TEST_F(LineSettingsWindowTest, NodeThatIsNoSerialDeviceAndAFolderAreNamed) {
+  const fs::path folder = prefix_.Root() / "not-a-port";
+  fs::create_directory(folder);
+  const fs::path file = prefix_.Root() / "plain-file";
+  WriteBytes(file, "x");
+  const struct {
+    std::string port, second;
+  } cases[] = {
+      {"/dev/null", "/dev/null is not a serial device"},
+      {file.string(), file.string() + " is not a serial device"},
+      {folder.string(), folder.string() + " is a folder"},
+  };
+  for (const auto& c : cases) {
+    errors_.clear();
+    TLineSettings settings;
+    settings.Port = c.port;
+    WriteSettings(settings);
+    Form1->Button2->Click();
+    EXPECT_EQ(SecondLine(), c.second) << c.port;
+  }
+}
+
 // As a user who is not root: a device of the group dialout that the user is
 // not in. Root gets past every permission, so the open and the look at the
 // device run in a child process as "nobody".
@@ -367,7 +390,8 @@ TEST(OpenFailureAsUser, NoPermissionNamesTheGroupAndHowToJoinIt) {
     if (port != INVALID_HANDLE_VALUE) _exit(4);
     TLineSettings settings;
     settings.Port = pty.slave();
-    const std::string message = OpenFailureMessage(comm_messages::kOpenFailed, settings, GetLastError());
+    const std::string message = OpenFailureMessage(
+        ECommError(TCommErrorCode::OpenFailed, GetLastErrno(), GetLastError()), settings);
     (void)!write(result[1], message.data(), message.size());
     _exit(0);
   }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/commx.h"
 #include "platform/vcl/control_impl.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/thread.h"

@@ -1,0 +1,33 @@
+# Builds each layer case of BUILD_DIR and checks its outcome:
+#   CASES: <target>|<header>|builds or fails, and so on, separated by commas
+# A case that must fail passes only when the compiler could not find the
+# header it includes: any other error is a fault of the case itself.
+set(faults "")
+string(REPLACE "," ";" cases "${CASES}")
+foreach(case ${cases})
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 target)
+  list(GET fields 1 header)
+  list(GET fields 2 expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(FIND "${output}" "${header}: No such file or directory" gccMissing)
+  string(FIND "${output}" "'${header}' file not found" clangMissing)
+  if(gccMissing GREATER -1 OR clangMissing GREATER -1)
+    set(missing TRUE)
+  else()
+    set(missing FALSE)
+  endif()
+  if(expect STREQUAL "builds" AND NOT result EQUAL 0)
+    string(APPEND faults "${target}: ${header} should build and did not:\n${output}\n")
+  elseif(expect STREQUAL "fails" AND result EQUAL 0)
+    string(APPEND faults "${target}: ${header} should not be reachable, and it built\n")
+  elseif(expect STREQUAL "fails" AND NOT missing)
+    string(APPEND faults "${target}: ${header} failed, but not for want of the header:\n${output}\n")
+  else()
+    message(STATUS "${target}: ${header} ${expect}, as it should")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
