@@ -1,7 +1,9 @@
 // One call of the communications functions as a port saw it: what was asked,
-// what it returned. A port hands each call to its device end
-// (CommDevice::Record); a tty ignores them, the fake device of the tests
-// keeps them as its record (fake_comm.h).
+// what it returned, for the tests that want a record of the calls. A port
+// describes its calls to a CommCallRecorder only when its device end has one
+// attached (CommDevice::Recorder): the fake device of the tests does
+// (fake_comm.h), a tty never does, so the product records nothing and a
+// write copies no bytes for a record.
 #pragma once
 
 #include <string>
@@ -39,4 +41,12 @@ struct CommCall {
   std::string data;          // WriteFile: the bytes passed
   BOOL result = FALSE;       // what the call returned
   DWORD error = 0;           // GetLastError after FALSE (ERROR_IO_PENDING for a started operation)
+};
+
+// Keeps a port's calls. Called with the port's lock held, from any thread
+// that calls the port; it must not call back into the port.
+class CommCallRecorder {
+ public:
+  virtual ~CommCallRecorder() = default;
+  virtual void Record(const CommCall& call) = 0;
 };

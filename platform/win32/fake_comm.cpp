@@ -63,6 +63,7 @@ struct FakeCommDevice::Shared {
   bool failSetup = false;
   bool failTimeouts = false;
   DWORD failOpen = 0;
+  bool keepRecord = true;  // an opening attaches the device as its port's recorder
 
   Writes writes = Writes::kNormal;
   DWORD writeErrorBits = 0;
@@ -83,6 +84,7 @@ struct FakeCommDevice::Shared {
   }
 
   void Record(const CommCall& call) {
+    if (!keepRecord) return;
     calls.push_back(call);
     recorded.notify_all();
   }
@@ -109,7 +111,7 @@ std::map<std::string, std::shared_ptr<FakeCommDevice::Shared>>& Registry() {
 
 // The device end that a port opened on a fake name talks to. Every member
 // runs under the port's lock and takes the fake's lock only briefly.
-class FakeDevice : public CommDevice {
+class FakeDevice : public CommDevice, public CommCallRecorder {
  public:
   explicit FakeDevice(std::shared_ptr<FakeCommDevice::Shared> shared) : s_(std::move(shared)) {}
 
@@ -209,6 +211,11 @@ class FakeDevice : public CommDevice {
 
   void Wake() override {}
 
+  CommCallRecorder* Recorder() override {
+    std::lock_guard lock(s_->mutex);
+    return s_->keepRecord ? this : nullptr;
+  }
+
   void Record(const CommCall& call) override {
     std::lock_guard lock(s_->mutex);
     s_->Record(call);
@@ -286,6 +293,11 @@ FakeCommDevice::~FakeCommDevice() {
 }
 
 // ---- Record
+
+void FakeCommDevice::KeepRecord(bool keep) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->keepRecord = keep;
+}
 
 std::vector<CommCall> FakeCommDevice::Calls() const {
   std::lock_guard lock(shared_->mutex);

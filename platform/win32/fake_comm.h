@@ -46,6 +46,11 @@ class FakeCommDevice {
   FakeCommDevice& operator=(const FakeCommDevice&) = delete;
 
   // ---- The record of driver calls, in the order they were made.
+  // Whether the device keeps one (at first it does). Switched off, the next
+  // opening attaches no recorder to its port, which then records nothing,
+  // as a tty's port never does; what the device holds and the bytes it
+  // takes are the same either way.
+  void KeepRecord(bool keep);
   std::vector<CommCall> Calls() const;
   std::vector<CommCall> CallsOf(CommCallKind kind) const;
   std::size_t CountOf(CommCallKind kind) const;

@@ -88,7 +88,8 @@ DWORD CheckDcb(const DCB& dcb) {
   return valid ? 0 : ERROR_INVALID_PARAMETER;
 }
 
-CommPort::CommPort(std::unique_ptr<CommDevice> device) : device_(std::move(device)) {}
+CommPort::CommPort(std::unique_ptr<CommDevice> device)
+    : device_(std::move(device)), recorder_(device_->Recorder()) {}
 
 CommPort::~CommPort() { Close(); }
 
@@ -122,7 +123,7 @@ void CommPort::Close() {
 
 void CommPort::Record(CommCall call) {
   if (!call.result && call.error == 0) call.error = ERROR_GEN_FAILURE;
-  device_->Record(call);
+  if (recorder_ != nullptr) recorder_->Record(call);
   if (!call.result) SetLastError(call.error);
 }
 
@@ -423,7 +424,9 @@ BOOL CommPort::Write(const void* buffer, DWORD size, DWORD* done, OVERLAPPED* ov
   call.kind = CommCallKind::WriteFile;
   call.value = size;
   if (done != nullptr) *done = 0;
-  if (buffer != nullptr) call.data.assign(static_cast<const char*>(buffer), size);
+  // Only a record needs its own copy of the bytes.
+  if (buffer != nullptr && recorder_ != nullptr)
+    call.data.assign(static_cast<const char*>(buffer), size);
   if (overlapped == nullptr || (buffer == nullptr && size != 0)) {
     call.error = ERROR_INVALID_PARAMETER;
   } else if (DWORD refused = Refusal()) {

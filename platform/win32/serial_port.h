@@ -61,9 +61,10 @@ class CommDevice {
   // Something changed that the device may wait for: output to drain, room
   // in the input queue.
   virtual void Wake() = 0;
-  // Each call of the communications functions as the port saw it, whether
-  // it succeeded or not; a device that keeps no record ignores it.
-  virtual void Record(const CommCall& call) { (void)call; }
+  // The recorder a test attached to this device, asked once when the port
+  // is made; the port then describes each call to it, whether it succeeded
+  // or not. nullptr (a tty): no call is described, no written byte copied.
+  virtual CommCallRecorder* Recorder() { return nullptr; }
 };
 
 class CommPort : public KernelObject, public std::enable_shared_from_this<CommPort> {
@@ -141,12 +142,15 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   void FillPendingRead();
   void OfferWrite();
   DWORD Refusal() const;  // error for I/O on a closed or lost port, else 0
+  // Sets the last error of a failed call, and hands the call to the
+  // recorder, if there is one.
   void Record(CommCall call);
   std::optional<Clock::time_point> NextDeadline() const;
   void ExpireDeadlines(Clock::time_point now);
   void ClockLoop();
 
   std::unique_ptr<CommDevice> device_;
+  CommCallRecorder* const recorder_;  // device_'s, or nullptr
   std::mutex mutex_;
   std::condition_variable changed_;  // an operation ended, or a deadline moved
   std::thread clock_;

@@ -155,6 +155,42 @@ TEST(FakeCommRecord, CallsFromOtherThreadsCanBeAwaited) {
   CloseHandle(port);
 }
 
+// Without a recorder the port runs as the product's does: the same results,
+// errors and bytes on the line, and no record of any call.
+TEST(FakeCommRecord, WithoutARecorderNothingIsRecordedAndTheCallsWorkAlike) {
+  FakeCommDevice dev("COM5");
+  dev.KeepRecord(false);
+  HANDLE port = OpenPort("COM5");
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port, &dcb));
+  dcb.BaudRate = 115200;
+  EXPECT_TRUE(SetCommState(port, &dcb));
+  EXPECT_EQ(dev.State().BaudRate, 115200u);
+  Overlapped write;
+  DWORD n = 0;
+  const BOOL done = WriteFile(port, "PA1,2;", 6, &n, &write.ov);
+  EXPECT_TRUE(done || GetLastError() == ERROR_IO_PENDING);
+  EXPECT_TRUE(write.Signalled(2000));
+  EXPECT_EQ(dev.Written(), "PA1,2;");
+  // A refused call still fails with its error.
+  EXPECT_FALSE(WriteFile(port, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(port);
+  EXPECT_TRUE(dev.Calls().empty()) << dev.Calls().size() << " calls recorded";
+  // Switched on again, the next opening records.
+  dev.KeepRecord(true);
+  port = OpenPort("COM5");
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WriteFile(port, "SP;", 3, &n, &write.ov) || GetLastError() == ERROR_IO_PENDING);
+  EXPECT_TRUE(write.Signalled(2000));
+  CloseHandle(port);
+  const std::vector<CommCall> writes = dev.CallsOf(CommCallKind::WriteFile);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].data, "SP;");
+  EXPECT_EQ(dev.CountOf(CommCallKind::CreateFile), 1u);
+}
+
 // --- Opening ----------------------------------------------------------------
 
 TEST(FakeCommOpen, OpenIsExclusiveRefusableAndTheNameIsFreedAgain) {
