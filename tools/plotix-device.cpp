@@ -17,6 +17,7 @@
 // Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
 // error, 3 when the reader closed the port before the file was played out,
 // 4 when nobody opened the port within --open-timeout, 128+N on signal N.
+#include "platform/vcl/command_line.h"
 #include "platform/win32/prefix.h"
 #include "plotix_version.h"
 
@@ -51,40 +52,12 @@ constexpr int kExitUsage = 2;
 constexpr int kExitReaderLeft = 3;
 constexpr int kExitNobodyOpened = 4;
 
-constexpr const char* kUsage = R"(Usage: plotix-device [options] FILE|-
-Plays FILE (or standard input for -) into a pseudo-terminal that stands for
-serial port COMn, as the plotting instrument would send it.
+constexpr const char* kDescription =
+    "Plays FILE (or standard input for -) into a pseudo-terminal that stands for\n"
+    "serial port COMn, as the plotting instrument would send it.";
 
-Options:
-  --port N            COM port number to link (default 1)
-  --no-link           make no link; only print the pseudo-terminal's path
-  --baud RATE         bit rate (default 38400)
-  --data-bits N       7 or 8 (default 8); with 7 the eighth bit of each byte
-                      is not sent
-  --parity P          none, odd or even (default none): one more bit time per
-                      byte, as on the line
-  --stop-bits N       1, 1.5 or 2 (default 1)
-  --flow F            none or xonxoff (default none): with xonxoff, XOFF
-                      from the reader stops the sending until XON
-  --start-delay MS    wait MS after the port was opened before the first
-                      byte (default 1000)
-  --wait-open         wait for a program to open the port before the start
-                      delay counts (the default)
-  --no-wait-open      start the delay at once
-  --open-timeout MS   give up when nobody opens the port within MS (default:
-                      wait for ever)
-  --pause OFFSET:MS   stay silent for MS before the byte at OFFSET (counted
-                      from 0 over the file and the trailer); repeatable
-  --trailer TEXT      bytes sent after the file; \r \n \t \\ and \xHH escapes
-  --trailer-file PATH bytes sent after the file, read from PATH
-  --linger MS         after playing, wait at most MS for the reader to close
-                      the port (default: until it closes)
-  --loop              play again each time the port is opened anew
-  --quiet             no progress messages on standard error
-  -h, --help          show this help and exit
-  --version           show the version and exit
-
-The pseudo-terminal's path is printed on standard output as one line once the
+constexpr const char* kEpilogue =
+    R"(The pseudo-terminal's path is printed on standard output as one line once the
 link exists. The link is <prefix>/dosdevices/comN, where the prefix is
 PLOTIX_PREFIX or ~/.plotix.
 
@@ -92,6 +65,38 @@ Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
 error, 3 when the reader closed the port before the file was played out, 4
 when nobody opened the port within --open-timeout, 128+N on signal N.
 )";
+
+// The options: name, value name (none for a flag), description.
+struct OptionText {
+  const char* name;
+  const char* valueName;
+  const char* description;
+};
+constexpr OptionText kOptions[] = {
+    {"port", "PORT", "COM port to link: its number N or COMn (default 1)"},
+    {"no-link", "", "make no link; only print the pseudo-terminal's path"},
+    {"baud", "RATE", "bit rate (default 38400)"},
+    {"data-bits", "N", "7 or 8 (default 8); with 7 the eighth bit of each byte is not sent"},
+    {"parity", "P", "none, odd or even (default none): one more bit time per byte, as on the line"},
+    {"stop-bits", "N", "1, 1.5 or 2 (default 1)"},
+    {"flow", "F",
+     "none or xonxoff (default none): with xonxoff, XOFF from the reader stops the sending until "
+     "XON"},
+    {"start-delay", "MS", "wait MS after the port was opened before the first byte (default 1000)"},
+    {"wait-open", "",
+     "wait for a program to open the port before the start delay counts (the default)"},
+    {"no-wait-open", "", "start the delay at once"},
+    {"open-timeout", "MS", "give up when nobody opens the port within MS (default: wait for ever)"},
+    {"pause", "OFFSET:MS",
+     "stay silent for MS before the byte at OFFSET (counted from 0 over the file and the trailer); "
+     "repeatable"},
+    {"trailer", "TEXT", "bytes sent after the file; \\r \\n \\t \\\\ and \\xHH escapes"},
+    {"trailer-file", "PATH", "bytes sent after the file, read from PATH"},
+    {"linger", "MS",
+     "after playing, wait at most MS for the reader to close the port (default: until it closes)"},
+    {"loop", "", "play again each time the port is opened anew"},
+    {"quiet", "", "no progress messages on standard error"},
+};
 
 struct Pause {
   std::size_t offset = 0;
@@ -343,81 +348,70 @@ std::string ReadFile(const std::string& path) {
   return ReadAll(in);
 }
 
-// Returns nullopt after --help or --version.
-std::optional<Options> ParseOptions(int argc, char** argv) {
+// "4" or "COM4": the port's number, 1 to 256.
+int ParsePort(const std::string& text) {
+  if (const int number = prefix::ComPortNumber(text); number > 0) return number;
+  const int number = static_cast<int>(ParseNumber(text, "port number", 1));
+  if (number > prefix::kHighestComPort) throw UsageError("port number above 256");
+  return number;
+}
+
+// The options as given, in their order (the trailers add up in that order,
+// the last of --wait-open and --no-wait-open holds).
+Options ReadOptions(const TCommandLine& commandLine) {
   Options o;
-  bool haveInput = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return std::nullopt;
-    } else if (arg == "--version") {
-      std::cout << "plotix-device " << PlotixVersion << "\n";
-      return std::nullopt;
-    } else if (arg == "--port") {
-      o.port = static_cast<int>(ParseNumber(value(), "port number", 1));
-      if (o.port > 256) throw UsageError("port number above 256");
-    } else if (arg == "--no-link") {
+  for (const TCommandLine::TGivenOption& given : commandLine.Given()) {
+    const std::string& arg = given.Name;
+    const std::string& v = given.Value;
+    if (arg == "port") {
+      o.port = ParsePort(v);
+    } else if (arg == "no-link") {
       o.link = false;
-    } else if (arg == "--baud") {
-      o.baud = ParseNumber(value(), "bit rate", 1);
-    } else if (arg == "--data-bits") {
-      const std::string v = value();
+    } else if (arg == "baud") {
+      o.baud = ParseNumber(v, "bit rate", 1);
+    } else if (arg == "data-bits") {
       if (v != "7" && v != "8") throw UsageError("data bits are 7 or 8, not '" + v + "'");
       o.dataBits = v[0] - '0';
-    } else if (arg == "--parity") {
-      const std::string v = value();
+    } else if (arg == "parity") {
       if (v != "none" && v != "odd" && v != "even") throw UsageError("parity is none, odd or even, not '" + v + "'");
       o.parity = v != "none";
-    } else if (arg == "--stop-bits") {
-      const std::string v = value();
+    } else if (arg == "stop-bits") {
       if (v != "1" && v != "1.5" && v != "2") throw UsageError("stop bits are 1, 1.5 or 2, not '" + v + "'");
       o.stopHalfBits = v == "1" ? 2 : v == "1.5" ? 3 : 4;
-    } else if (arg == "--flow") {
-      const std::string v = value();
+    } else if (arg == "flow") {
       if (v == "rtscts" || v == "dtrdsr")
         throw UsageError("a pseudo-terminal has no modem lines for " + v + " flow control");
       if (v != "none" && v != "xonxoff") throw UsageError("flow control is none or xonxoff here, not '" + v + "'");
       o.xonXoff = v == "xonxoff";
-    } else if (arg == "--start-delay") {
-      o.startDelayMs = ParseNumber(value(), "start delay", 0);
-    } else if (arg == "--wait-open") {
+    } else if (arg == "start-delay") {
+      o.startDelayMs = ParseNumber(v, "start delay", 0);
+    } else if (arg == "wait-open") {
       o.waitOpen = true;
-    } else if (arg == "--no-wait-open") {
+    } else if (arg == "no-wait-open") {
       o.waitOpen = false;
-    } else if (arg == "--open-timeout") {
-      o.openTimeoutMs = ParseNumber(value(), "open time-out", 0);
-    } else if (arg == "--pause") {
-      const std::string v = value();
+    } else if (arg == "open-timeout") {
+      o.openTimeoutMs = ParseNumber(v, "open time-out", 0);
+    } else if (arg == "pause") {
       const auto colon = v.find(':');
       if (colon == std::string::npos) throw UsageError("--pause wants OFFSET:MS, got '" + v + "'");
       o.pauses.push_back({static_cast<std::size_t>(ParseNumber(v.substr(0, colon), "pause offset", 0)),
                           ParseNumber(v.substr(colon + 1), "pause length", 0)});
-    } else if (arg == "--trailer") {
-      o.trailer += Unescape(value());
-    } else if (arg == "--trailer-file") {
-      o.trailer += ReadFile(value());
-    } else if (arg == "--linger") {
-      o.lingerMs = ParseNumber(value(), "linger time", 0);
-    } else if (arg == "--loop") {
+    } else if (arg == "trailer") {
+      o.trailer += Unescape(v);
+    } else if (arg == "trailer-file") {
+      o.trailer += ReadFile(v);
+    } else if (arg == "linger") {
+      o.lingerMs = ParseNumber(v, "linger time", 0);
+    } else if (arg == "loop") {
       o.loop = true;
-    } else if (arg == "--quiet") {
+    } else if (arg == "quiet") {
       o.quiet = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
-    } else if (!haveInput) {
-      o.input = arg;
-      haveInput = true;
-    } else {
-      throw UsageError("more than one input file");
     }
   }
-  if (!haveInput) throw UsageError("no input file (use - for standard input)");
+  const std::vector<std::string> inputs = commandLine.Arguments();
+  if (inputs.empty()) throw UsageError("no input file (use - for standard input)");
+  if (inputs.size() > 1) throw UsageError("more than one input file");
+  o.input = inputs.front();
   return o;
 }
 
@@ -578,10 +572,17 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   InstallSignalHandlers();
+  TCommandLine commandLine("plotix-device", PlotixVersion, kDescription);
+  for (const OptionText& option : kOptions)
+    commandLine.AddOption(option.name, option.description, option.valueName);
+  commandLine.AddArgument("FILE", "the plot file to play; - for standard input", "FILE|-");
+  commandLine.SetEpilogue(kEpilogue);
+  const TCommandLine::TOutcome outcome = commandLine.Parse(argc, argv);
+  if (outcome == TCommandLine::TOutcome::Help) return commandLine.Answer(outcome);
+  if (outcome == TCommandLine::TOutcome::Version) return commandLine.Answer(outcome);
   try {
-    const std::optional<Options> options = ParseOptions(argc, argv);
-    if (!options) return kExitPlayed;
-    return Run(*options);
+    if (outcome == TCommandLine::TOutcome::Error) throw UsageError(commandLine.Error());
+    return Run(ReadOptions(commandLine));
   } catch (const UsageError& e) {
     std::cerr << "plotix-device: " << e.what() << "\nTry 'plotix-device --help' for more information.\n";
     return kExitUsage;

@@ -8,7 +8,7 @@
 // start of their cycle); with --printer as the print command draws it, onto
 // one page at 360 dots per inch. The output's extension chooses the file:
 // .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
-// inch). See kUsage for the rest.
+// inch). See kDescription and kEpilogue for the rest.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl/command_line.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/printers.h"
@@ -53,10 +54,8 @@ constexpr const char* kSynopsis =
     "usage: plotix-render [options] INPUT.HPG OUTPUT\n"
     "       plotix-render [options] --out-dir DIR INPUT...\n";
 
-constexpr const char* kUsage = R"(Usage: plotix-render [options] INPUT.HPG OUTPUT
-  or:  plotix-render [options] --out-dir DIR INPUT...
-
-Draws HP-GL plot files (.HPG) as PLOTIX Disp shows or prints them, without
+constexpr const char* kDescription =
+    R"(Draws HP-GL plot files (.HPG) as PLOTIX Disp shows or prints them, without
 the window.
 
 Without --printer a file is drawn as the display command draws it: a white
@@ -64,21 +63,10 @@ Without --printer a file is drawn as the display command draws it: a white
 onto one page at 360 dots per inch. The output's extension chooses the file
 format: .png, .pdf or .svg; any other extension is refused. A name without
 an extension gets the --format, PNG by default (PDF with --printer). OUTPUT
-- writes to standard output.
+- writes to standard output.)";
 
-Options:
-  --printer        draw the printed page instead of the screen picture
-  --out-dir DIR    draw every INPUT into DIR, named after its base name; two
-                   inputs with one base name get distinct names, which are
-                   reported
-  --format FORMAT  png, pdf or svg: the format of names without an extension
-                   and of the files in --out-dir
-  --jobs N         work on N files at a time (default: the number of cores)
-  --quiet          no progress line on standard error
-  --help           show this text and exit
-  --version        show the version and exit
-
-A picture is written to a temporary file beside its name and renamed into
+constexpr const char* kEpilogue =
+    R"(A picture is written to a temporary file beside its name and renamed into
 place when complete, so a failed write leaves any earlier file as it was. An
 input that cannot be read gives no picture. A file that cannot be drawn to
 the end is reported on standard error, and what was drawn before the error is
@@ -139,45 +127,45 @@ int ParseJobs(const std::string& text) {
   return jobs;
 }
 
-// Reads the command line; nullopt after --help or --version, which print
-// their text and end the program with 0.
-std::optional<Options> ParseOptions(int argc, char** argv) {
+// The command line's options and names, checked.
+void DeclareOptions(TCommandLine& commandLine) {
+  commandLine.AddUsage("[options] --out-dir DIR INPUT...");
+  commandLine.AddOption("printer", "draw the printed page instead of the screen picture");
+  commandLine.AddOption(
+      "out-dir",
+      "draw every INPUT into DIR, named after its base name; two inputs with one base "
+      "name get distinct names, which are reported",
+      "DIR");
+  commandLine.AddOption(
+      "format",
+      "png, pdf or svg: the format of names without an extension and of the files in "
+      "--out-dir",
+      "FORMAT");
+  commandLine.AddOption("jobs", "work on N files at a time (default: the number of cores)", "N",
+                        "j");
+  commandLine.AddOption("quiet", "no progress line on standard error", "", "q");
+  commandLine.AddArgument("INPUT.HPG", "a plot file; with --out-dir, any number of them",
+                          "INPUT.HPG");
+  commandLine.AddArgument("OUTPUT", "the picture's file; - for standard output", "OUTPUT");
+  commandLine.SetEpilogue(kEpilogue);
+}
+
+Options ReadOptions(const TCommandLine& commandLine) {
   Options o;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-      return argv[++i];
-    };
-    if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
-      o.names.push_back(arg);
-    } else if (arg == "--") {
-      options = false;
-    } else if (arg == "--printer") {
-      o.forPrinter = true;
-    } else if (arg == "--out-dir") {
-      if (o.outDir) throw UsageError("--out-dir given twice");
-      o.outDir = value();
-      if (o.outDir->empty()) throw UsageError("--out-dir needs a folder");
-    } else if (arg == "--format") {
-      const std::string name = value();
-      o.format = FormatNamed(name);
-      if (!o.format) throw UsageError("unknown format '" + name + "' (png, pdf or svg)");
-    } else if (arg == "--jobs" || arg == "-j") {
-      o.jobs = ParseJobs(value());
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return std::nullopt;
-    } else if (arg == "--version") {
-      std::cout << "plotix-render " << PlotixVersion << "\n";
-      return std::nullopt;
-    } else {
-      throw UsageError("unknown option " + arg);
-    }
+  o.forPrinter = commandLine.IsSet("printer");
+  if (commandLine.IsSet("out-dir")) {
+    if (commandLine.Values("out-dir").size() > 1) throw UsageError("--out-dir given twice");
+    o.outDir = commandLine.Value("out-dir");
+    if (o.outDir->empty()) throw UsageError("--out-dir needs a folder");
   }
+  if (commandLine.IsSet("format")) {
+    const std::string name = commandLine.Value("format");
+    o.format = FormatNamed(name);
+    if (!o.format) throw UsageError("unknown format '" + name + "' (png, pdf or svg)");
+  }
+  if (commandLine.IsSet("jobs")) o.jobs = ParseJobs(commandLine.Value("jobs"));
+  o.quiet = commandLine.IsSet("quiet");
+  o.names = commandLine.Arguments();
   if (o.outDir) {
     if (o.names.empty()) throw UsageError("no input file");
   } else if (o.names.size() != 2) {
@@ -414,12 +402,17 @@ void KeepPicturesOnTheHeap() {
 
 int main(int argc, char** argv) {
   KeepPicturesOnTheHeap();
+  TCommandLine commandLine("plotix-render", PlotixVersion, kDescription);
+  DeclareOptions(commandLine);
+  const TCommandLine::TOutcome outcome = commandLine.Parse(argc, argv);
+  if (outcome == TCommandLine::TOutcome::Help || outcome == TCommandLine::TOutcome::Version) {
+    return commandLine.Answer(outcome);
+  }
   Options options;
   std::vector<Job> jobs;
   try {
-    std::optional<Options> parsed = ParseOptions(argc, argv);
-    if (!parsed) return 0;
-    options = std::move(*parsed);
+    if (outcome == TCommandLine::TOutcome::Error) throw UsageError(commandLine.Error());
+    options = ReadOptions(commandLine);
     jobs = PlanJobs(options);
   } catch (const UsageError& error) {
     std::cerr << "plotix-render: " << error.what() << "\n"

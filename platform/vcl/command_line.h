@@ -1,9 +1,16 @@
-// The command line of a program: its options, --help and --version.
+// The command line of a program: its options, --help and --version. Every
+// program of the tool reads its command line here, so that all of them take
+// options alike: "--name value" and "--name=value", one-letter aliases,
+// "--" before arguments that begin with a dash, "-" as an argument.
 //
 // Parsed with Qt's command-line parser, without a Qt application, so that a
 // program reads its arguments before it makes any window. The help text has
-// the shape that manual-page generators read: a usage line, a description,
-// then "Options:" and "Arguments:" with one entry each.
+// the shape that manual-page generators read: the usage lines, a description,
+// then "Options:" and "Arguments:" with one entry each, then the epilogue.
+//
+// An option's value never holds a line break: such a value is a usage error
+// that names the option (a value is one line of a settings file, a port's
+// name, a number).
 #pragma once
 
 #include <memory>
@@ -19,11 +26,18 @@ class TCommandLine {
   TCommandLine(const TCommandLine&) = delete;
   TCommandLine& operator=(const TCommandLine&) = delete;
 
-  // An option --Name; with a ValueName it takes a value ("--baud RATE").
+  // An option --Name; with a ValueName it takes a value ("--baud RATE"); a
+  // ShortName ("j") is a one-letter alias for it ("-j 4").
   void AddOption(const AnsiString& Name, const AnsiString& Description,
-                 const AnsiString& ValueName = AnsiString());
+                 const AnsiString& ValueName = AnsiString(),
+                 const AnsiString& ShortName = AnsiString());
   // A positional argument, shown in the usage line as Syntax ("[FILE]").
   void AddArgument(const AnsiString& Name, const AnsiString& Description, const AnsiString& Syntax);
+  // A further way to call the program, shown as "  or:  <program> <Syntax>"
+  // under the usage line.
+  void AddUsage(const AnsiString& Syntax);
+  // Paragraphs shown after the options and arguments (notes, exit status).
+  void SetEpilogue(const AnsiString& Text);
 
   enum class TOutcome { Run, Help, Version, Error };
   // Reads argv[1..argc-1]. Help and Version win over an error.
@@ -31,10 +45,21 @@ class TCommandLine {
 
   bool IsSet(const AnsiString& Name) const;
   AnsiString Value(const AnsiString& Name) const;  // the last one given
+  std::vector<AnsiString> Values(const AnsiString& Name) const;  // every one, in order
   std::vector<AnsiString> Arguments() const;
+  // Every option given, in the order given, by its long name, with its
+  // value (empty for an option without one). For options whose order
+  // matters among each other.
+  struct TGivenOption {
+    AnsiString Name;
+    AnsiString Value;
+  };
+  std::vector<TGivenOption> Given() const;
 
   AnsiString HelpText() const;
   AnsiString VersionText() const;  // "<program> <version>\n"
+  // After Error: what is wrong ("unknown option --colour").
+  AnsiString Error() const;
   // After Error: "<program>: <what is wrong>\nTry '<program> --help' ...\n"
   AnsiString ErrorText() const;
 

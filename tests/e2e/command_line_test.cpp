@@ -84,8 +84,10 @@ class CommandLine : public testing::TestWithParam<Case> {};
 
 TEST_P(CommandLine, AnswersOnTheRightStreamWithTheRightStatus) {
   const Case& c = GetParam();
-  const std::string program =
-      std::string(c.program) == "plotix-disp" ? PLOTIX_DISP_PATH : PLOTIX_DEVICE_PATH;
+  const std::string name = c.program;
+  const std::string program = name == "plotix-disp"     ? PLOTIX_DISP_PATH
+                              : name == "plotix-device" ? PLOTIX_DEVICE_PATH
+                                                        : PLOTIX_RENDER_PATH;
   const Outcome outcome = RunProgram(program, c.args, c.environment);
   EXPECT_EQ(outcome.status, c.status) << outcome.err;
   if (c.outStart == nullptr) {
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DispShortHelp", "plotix-disp", {"-h"}, kNoDisplay, 0, "Usage: plotix-disp [options]", nullptr},
         Case{"DispVersion", "plotix-disp", {"--version"}, kNoDisplay, 0, "plotix-disp 1", nullptr},
         Case{"DispUnknownOption", "plotix-disp", {"--colour"}, kNoDisplay, 2, nullptr,
-             "plotix-disp: Unknown option 'colour'.\nTry 'plotix-disp --help'"},
+             "plotix-disp: unknown option --colour\nTry 'plotix-disp --help'"},
         Case{"DispHelpWinsOverAnError", "plotix-disp", {"--colour", "--help"}, kNoDisplay, 0,
              "Usage: plotix-disp", nullptr},
         Case{"DispWithoutAnyDisplay", "plotix-disp", {}, kNoDisplay, 1, nullptr,
@@ -121,18 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DeviceHelp", "plotix-device", {"--help"}, {}, 0, "Usage: plotix-device [options] FILE|-", nullptr},
         Case{"DeviceVersion", "plotix-device", {"--version"}, {}, 0, "plotix-device 1", nullptr},
         Case{"DeviceUnknownOption", "plotix-device", {"--colour"}, {}, 2, nullptr,
-             "plotix-device: unknown option --colour\nTry 'plotix-device --help'"}),
+             "plotix-device: unknown option --colour\nTry 'plotix-device --help'"},
+        Case{"RenderHelp", "plotix-render", {"--help"}, {}, 0,
+             "Usage: plotix-render [options] INPUT.HPG OUTPUT\n"
+             "  or:  plotix-render [options] --out-dir DIR INPUT...\n",
+             nullptr},
+        Case{"RenderVersion", "plotix-render", {"--version"}, {}, 0, "plotix-render 1", nullptr},
+        Case{"RenderUnknownOption", "plotix-render", {"-x"}, {}, 2, nullptr, "plotix-render: unknown option -x\n"},
+        // A line break in an option's value is refused, naming the option:
+        // the rest would be read as further lines of the settings file.
+        Case{"DispPortWithALineBreak", "plotix-disp", {"--port", "/dev/ttyUSB0\nSilence=100"}, kNoDisplay, 2,
+             nullptr, "plotix-disp: --port: the value holds a line break\nTry 'plotix-disp --help'"},
+        Case{"DispBaudWithACarriageReturn", "plotix-disp", {"--baud=38400\r"}, kNoDisplay, 2, nullptr,
+             "plotix-disp: --baud: the value holds a line break\n"},
+        Case{"DevicePortWithALineBreak", "plotix-device", {"--port", "1\n2", "-"}, {}, 2, nullptr,
+             "plotix-device: --port: the value holds a line break\n"},
+        Case{"RenderFormatWithALineBreak", "plotix-render", {"--format", "svg\n", "a.HPG", "b"}, {}, 2, nullptr,
+             "plotix-render: --format: the value holds a line break\n"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The whole version line, and the exact lines where the programs are silent.
 TEST(CommandLineVersion, IsTheProjectVersionOnOneLine) {
   EXPECT_EQ(RunProgram(PLOTIX_DISP_PATH, {"--version"}, kNoDisplay).out, Version("plotix-disp"));
   EXPECT_EQ(RunProgram(PLOTIX_DEVICE_PATH, {"--version"}, {}).out, Version("plotix-device"));
+  EXPECT_EQ(RunProgram(PLOTIX_RENDER_PATH, {"--version"}, {}).out, Version("plotix-render"));
 }
 
 // A manual page generator reads the option list from the help.
 TEST(CommandLineHelp, ListsEveryOptionOnItsOwnLine) {
-  for (const char* program : {PLOTIX_DISP_PATH, PLOTIX_DEVICE_PATH}) {
+  for (const char* program : {PLOTIX_DISP_PATH, PLOTIX_DEVICE_PATH, PLOTIX_RENDER_PATH}) {
     const std::string help = RunProgram(program, {"--help"}, kNoDisplay).out;
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos) << help;
     EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;

@@ -492,6 +492,25 @@ TEST_F(DeviceTest, ReaderLeavingEarlyEndsThePlay) {
   EXPECT_FALSE(Com1Exists());
 }
 
+// The port as its number or its name, as users write it.
+TEST_F(DeviceTest, PortIsTakenAsANumberOrAsCOMn) {
+  for (const std::vector<std::string>& port : {std::vector<std::string>{"--port", "1"},
+                                               {"--port", "COM1"},
+                                               {"--port", "com1"},
+                                               {"--port=COM1"}}) {
+    SCOPED_TRACE(port.back());
+    std::vector<std::string> args = port;
+    for (const std::string a : {"--open-timeout", "300"}) args.push_back(a);
+    args.push_back(Plot("SP\r"));
+    Device device(prefix_, args);
+    const std::string slave = device.SlavePath();
+    ASSERT_FALSE(slave.empty());
+    EXPECT_EQ(fs::read_symlink(Com1()), fs::path(slave));
+    EXPECT_EQ(device.Wait(3), 4);
+    EXPECT_FALSE(Com1Exists());
+  }
+}
+
 TEST_F(DeviceTest, GivesUpWhenNobodyOpensThePort) {
   Device device(prefix_, {"--open-timeout", "300", Plot("SP\r")});
   ASSERT_FALSE(device.SlavePath().empty());
@@ -556,6 +575,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"pause_negative", {"--pause", "1:-5", "PLOT"}},
                       UsageCase{"pause_beyond_data", {"--pause", "9:10", "PLOT"}},
                       UsageCase{"port_zero", {"--port", "0", "PLOT"}},
+                      UsageCase{"port_com0", {"--port", "COM0", "PLOT"}},
+                      UsageCase{"port_com257", {"--port", "COM257", "PLOT"}},
+                      UsageCase{"port_with_line_break", {"--port", "1\nCOM2", "PLOT"}},
                       UsageCase{"bad_escape", {"--trailer", "\\q", "PLOT"}},
                       UsageCase{"short_hex", {"--trailer", "\\x4", "PLOT"}},
                       UsageCase{"unknown_option", {"--colour", "red", "PLOT"}},

@@ -60,6 +60,7 @@ TEST_F(RenderOutputs, TheExtensionChoosesTheFormat) {
       {{}, "plot.HPG", 2, Kind::Nothing},
       {{}, "plot", 0, Kind::Png},
       {{"--format", "svg"}, "plot", 0, Kind::Svg},
+      {{"--format=svg"}, "plot", 0, Kind::Svg},
       {{"--format", "pdf"}, "plot", 0, Kind::Pdf},
       {{"--format", "svg"}, "plot.png", 0, Kind::Png},  // the extension wins
       {{"--format", "gif"}, "plot", 2, Kind::Nothing},

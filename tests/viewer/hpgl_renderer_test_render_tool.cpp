@@ -92,7 +92,7 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {
       {{"-h"}, 0, "--out-dir DIR", ""},
       {{"--version"}, 0, std::string("plotix-render ") + PlotixVersion + "\n", ""},
       {{"--version", "--bogus"}, 0, PlotixVersion, ""},
-      {{"--bogus", "--help"}, 2, "", "unknown option --bogus"},
+      {{"--bogus", "--help"}, 0, "Usage: plotix-render", ""},  // help wins, as for every program
       {{"--no-such-option", In("a.HPG"), In("b.png")}, 2, "", "unknown option --no-such-option"},
   };
   for (const Case& c : cases) {
