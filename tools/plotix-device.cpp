@@ -76,7 +76,8 @@ Options:
   --pause OFFSET:MS   stay silent for MS before the byte at OFFSET (counted
                       from 0 over the file and the trailer); repeatable
   --trailer TEXT      bytes sent after the file; \r \n \t \\ and \xHH escapes
-  --trailer-file PATH bytes sent after the file, read from PATH
+  --trailer-file PATH
+                      bytes sent after the file, read from PATH
   --linger MS         after playing, wait at most MS for the reader to close
                       the port (default: until it closes)
   --loop              play again each time the port is opened anew
