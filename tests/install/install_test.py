@@ -310,30 +310,46 @@ class Tree(unittest.TestCase):
 
 
     def test_render_writes_nothing_on_standard_error_without_a_runtime_folder(self):
-        # As from cron, ssh or a container: no XDG_RUNTIME_DIR and no display.
+        # As from cron, ssh or a container (no XDG_RUNTIME_DIR), or after sudo
+        # (another user's), and without a display.
         work = tempfile.mkdtemp(prefix="plotix-quiet-")
         try:
             tmp = os.path.join(work, "tmp")
             os.mkdir(tmp)
+            shared = os.path.join(work, "shared")
+            os.mkdir(shared, 0o755)
+            os.chmod(shared, 0o755)
+            other = os.path.join(work, "other")
+            os.mkdir(other, 0o700)
+            runtime_folders = [None, "", shared, os.path.join(work, "none", "here")]
+            if os.geteuid() == 0:
+                os.chown(other, 65534, 65534)
+                runtime_folders.append(other)
             env = {k: v for k, v in os.environ.items()
                    if k not in ("XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
             env["TMPDIR"] = tmp
             sample = self.path("share/doc/plotix-disp/examples/SWEEP.HPG")
             render = self.path("bin/plotix-render")
-            for options, output in (([], "screen.png"), ([], "screen.svg"),
-                                    (["--printer"], "page.pdf"), (["--printer"], "page.png")):
-                with self.subTest(options=options, output=output):
-                    target = os.path.join(work, output)
-                    done = run([render] + options + [sample, target], env=env, timeout=60)
-                    self.assertEqual((done.returncode, done.stderr), (0, ""))
-                    self.assertGreater(os.path.getsize(target), 0)
-            # A real error still reaches standard error, and only it.
-            missing = os.path.join(work, "missing.HPG")
-            done = run([render, missing, os.path.join(work, "missing.png")], env=env, timeout=60)
-            self.assertEqual(done.returncode, 1)
-            self.assertEqual(done.stderr, f"plotix-render: File not found: {missing}\n")
-            # The run-time folder lent to Qt is gone.
-            self.assertEqual(os.listdir(tmp), [])
+            outputs = (([], "screen.png"), ([], "screen.svg"), (["--printer"], "page.pdf"),
+                       (["--printer"], "page.png"))
+            for runtime in runtime_folders:
+                if runtime is not None:
+                    env["XDG_RUNTIME_DIR"] = runtime
+                for options, output in outputs:
+                    with self.subTest(runtime=runtime, options=options, output=output):
+                        target = os.path.join(work, output)
+                        done = run([render] + options + [sample, target], env=env, timeout=60)
+                        self.assertEqual((done.returncode, done.stderr), (0, ""))
+                        self.assertGreater(os.path.getsize(target), 0)
+                        os.remove(target)
+                # A real error still reaches standard error, and only it.
+                with self.subTest(runtime=runtime, input="missing"):
+                    missing = os.path.join(work, "missing.HPG")
+                    done = run([render, missing, os.path.join(work, "missing.png")], env=env, timeout=60)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr, f"plotix-render: File not found: {missing}\n")
+                # The run-time folder lent to Qt is gone.
+                self.assertEqual(os.listdir(tmp), [])
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
