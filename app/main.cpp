@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The menu entry's name (packaging/org.plotix.Disp.desktop).
+  Application->SetDesktopFileName("org.plotix.Disp");
   Application->Initialize();
   PrepareFirstStart();
   Application->CreateForm(Form1);

@@ -37,6 +37,7 @@
 #include "tools/plotix-render-batch.h"
 #include "tools/plotix-render-files.h"
 #include "tools/plotix-render-page.h"
+#include "tools/runtime_folder.h"
 #include "viewer/hpgl_renderer.h"
 
 namespace fs = std::filesystem;
@@ -423,8 +424,10 @@ int main(int argc, char** argv) {
                           ? options.jobs
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-  // Drawing needs the class layer's application; no display is needed.
+  // Drawing needs the class layer's application; no display is needed, nor
+  // a session's run-time folder (Qt warns without one).
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const TemporaryRuntimeFolder runtimeFolder;
   Application->Initialize();
 
   const std::size_t count = jobs.size();

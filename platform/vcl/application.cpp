@@ -109,6 +109,10 @@ void TApplication::Initialize() {
   });
 }
 
+void TApplication::SetDesktopFileName(const AnsiString& name) {
+  QGuiApplication::setDesktopFileName(vcl_qt::ToQString(name));
+}
+
 void TApplication::AddForm(TForm* form) {
   if (FMainForm == nullptr) FMainForm = form;
   form->DoCreate();

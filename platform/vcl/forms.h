@@ -34,6 +34,11 @@ class TApplication : public TComponent {
   // thread's message waker. Call once from the main thread, before any form.
   void Initialize();
 
+  // The name of the program's menu entry, its .desktop file without the
+  // ending: on Wayland the windows' app id, by which a dock matches them to
+  // the entry. Call before the first window is shown.
+  void SetDesktopFileName(const AnsiString& name);
+
   // Creates a form owned by the application; the first becomes MainForm.
   // Its OnCreate runs after its constructor has built its controls.
   template <class TFormClass>
