@@ -276,13 +276,18 @@ void TForm::Hide() { SetVisible(false); }
 int TForm::ShowModal() {
   FormWindow* window = FForm->window;
   if (window == nullptr) return mrCancel;
+  // The program ends: its loops return at once, and nobody would answer.
+  if (Application->Terminated()) return FModalResult = mrCancel;
   FModalResult = mrNone;
   FModal = true;
   window->setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop loop;
   window->modalLoop = &loop;
-  while (FModalResult == mrNone && FForm->window != nullptr && FForm->window->isVisible()) loop.exec();
+  while (FModalResult == mrNone && FForm->window != nullptr && FForm->window->isVisible() &&
+         !Application->Terminated()) {
+    loop.exec();
+  }
   if (FForm->window != nullptr) {
     FForm->window->modalLoop = nullptr;
     Hide();
