@@ -143,8 +143,10 @@ class TForm : public TWinControl {
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu);
 
-  // Files dropped on the window, as native absolute paths. The window takes
-  // drops of local files while this is set.
+  // Files dropped on the window, as native absolute paths (bytes, as the
+  // file system has them). The window takes drops of local files while this
+  // is set; it is called after the drop has returned to the drag source, and
+  // what it raises goes to the application.
   std::function<void(TComponent* Sender, const std::vector<AnsiString>& Files)> OnDropFiles;
 
  protected:
