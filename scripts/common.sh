@@ -13,6 +13,7 @@ packages=(
   qt6-svg-dev libpng-dev hp2xx
   xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
   help2man librsvg2-bin gzip file man-db shared-mime-info
+  cups printer-driver-cups-pdf
   desktop-file-utils appstream lintian dpkg-dev
 )
 

@@ -187,13 +187,23 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
 void TForm1::DropFiles(const std::vector<AnsiString>& Files) {
   for (const AnsiString& file : Files) {
     const std::size_t dot = file.rfind('.');
-    std::string extension = dot == AnsiString::npos ? "" : file.substr(dot + 1);
+    const std::size_t slash = file.rfind('/');
+    std::string extension = dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)
+                                ? ""
+                                : file.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (extension == "hpg" || extension == "hpgl" || extension == "plt") {
       DisplayPlotFile(file);
       return;
     }
   }
+  // Not one to display: say so, rather than leave the user wondering.
+  constexpr std::size_t kNamesShown = 5;
+  AnsiString message = texts::NoHpglFileDropped;
+  for (std::size_t i = 0; i < Files.size() && i < kNamesShown; ++i) message += "\n" + Files[i];
+  if (Files.size() > kNamesShown)
+    message += "\n(" + std::to_string(Files.size() - kNamesShown) + " more)";
+  throw Exception(message);
 }
 
 void TForm1::LineSettingsClick(TComponent*) {

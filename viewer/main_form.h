@@ -66,7 +66,8 @@ class TForm1 : public TForm {
   // Draws the file over PlotBitmap, shows it and copies it, as display does
   // after its dialog: for a file named on the command line or dropped.
   void DisplayPlotFile(const AnsiString& FileName);
-  // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed.
+  // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed;
+  // when there is none, an Exception names the files that were dropped.
   void DropFiles(const std::vector<AnsiString>& Files);
 
   // The window's context menu and its one item, "通信設定" (Ctrl+L too).

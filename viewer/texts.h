@@ -40,4 +40,8 @@ inline constexpr char NothingStored[] = "Nothing was received; no file was kept.
 inline constexpr char ByteStoredIn[] = " byte was stored in ";
 inline constexpr char BytesStoredIn[] = " bytes were stored in ";
 
+// The message after a drop that held no HP-GL file; the names follow, one a line.
+inline constexpr char NoHpglFileDropped[] =
+    "Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:";
+
 }  // namespace texts

@@ -69,6 +69,7 @@ struct TApplication::Impl {
   QPointer<QSocketNotifier> endNotifier;
   struct sigaction previousActions[kEndSignalCount] = {};
   bool endRequested = false;
+  bool terminated = false;
   int argc = 1;
   char name[16] = "plotix-disp";
   char* argv[2] = {name, nullptr};
@@ -87,6 +88,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  FImpl->terminated = false;
   if (QCoreApplication::instance() == nullptr) {
     FImpl->ownApplication = std::make_unique<QApplication>(FImpl->argc, FImpl->argv);
   }
@@ -166,6 +168,7 @@ bool TApplication::EndRequested() const { return FImpl->endRequested; }
 
 void TApplication::Run() {
   const bool loop = FMainForm != nullptr && QCoreApplication::instance() != nullptr;
+  FImpl->terminated = false;
   if (loop) {
     WatchEndSignals();
     FMainForm->Show();
@@ -183,8 +186,14 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+  FImpl->terminated = true;
+  // Not quit(): Qt would ask every window to close first, and a modal
+  // window (which cancels itself instead) would refuse, so the program
+  // would go on. exit() ends every loop of the thread, nested ones too.
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
 }
+
+bool TApplication::Terminated() const { return FImpl->terminated; }
 
 void TApplication::ProcessMessages() {
   const bool pumpQt = OnQtApplicationThread();

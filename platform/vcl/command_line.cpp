@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/vcl/qt_bridge.h"
 

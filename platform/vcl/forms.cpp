@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/control_impl.h"
@@ -73,12 +74,17 @@ class SurfaceOverlay : public QWidget {
   }
 };
 
-// The local files among dropped URLs, as native absolute paths.
+// The local files among dropped URLs, as native absolute paths. The path is
+// percent-decoded here into bytes: Qt's own decoding would turn bytes that
+// are not UTF-8 into U+FFFD, the name of another file.
 std::vector<AnsiString> LocalFiles(const QMimeData* data) {
   std::vector<AnsiString> files;
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files.push_back(vcl_qt::FromQString(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+    if (!url.isLocalFile()) continue;
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty()) path.prepend(("//" + url.host()).toUtf8());
+    files.push_back(std::filesystem::path(path.toStdString()).lexically_normal().string());
   }
   return files;
 }
@@ -128,11 +134,19 @@ class FormWindow : public QWidget {
     const std::vector<AnsiString> files = LocalFiles(event->mimeData());
     if (!FForm->OnDropFiles || files.empty()) return;
     event->acceptProposedAction();
-    try {
-      FForm->OnDropFiles(FForm, files);
-    } catch (...) {
-      Application->HandleException(FForm);
-    }
+    // The drag source waits until the drop returns: the files are taken up
+    // afterwards, so that a message box about them does not hold it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+          if (!FForm->OnDropFiles) return;
+          try {
+            FForm->OnDropFiles(FForm, files);
+          } catch (...) {
+            Application->HandleException(FForm);
+          }
+        },
+        Qt::QueuedConnection);
   }
   void resizeEvent(QResizeEvent* event) override {
     if (overlay != nullptr) overlay->Fit(event->size());
@@ -276,13 +290,18 @@ void TForm::Hide() { SetVisible(false); }
 int TForm::ShowModal() {
   FormWindow* window = FForm->window;
   if (window == nullptr) return mrCancel;
+  // The program ends: its loops return at once, and nobody would answer.
+  if (Application->Terminated()) return FModalResult = mrCancel;
   FModalResult = mrNone;
   FModal = true;
   window->setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop loop;
   window->modalLoop = &loop;
-  while (FModalResult == mrNone && FForm->window != nullptr && FForm->window->isVisible()) loop.exec();
+  while (FModalResult == mrNone && FForm->window != nullptr && FForm->window->isVisible() &&
+         !Application->Terminated()) {
+    loop.exec();
+  }
   if (FForm->window != nullptr) {
     FForm->window->modalLoop = nullptr;
     Hide();

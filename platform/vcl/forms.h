@@ -57,8 +57,12 @@ class TApplication : public TComponent {
   // True once a termination signal asked the running application to end:
   // long waits (a capture's) end early then.
   bool EndRequested() const;
-  // Ends Run's loop once control returns to it.
+  // Ends Run's loop, and every modal loop nested in it, once control returns
+  // to them; no window is asked. From then until the next Run, a modal
+  // window (ShowModal) or dialog returns at once, cancelled, so that nothing
+  // waits for a user while the program ends.
   void Terminate();
+  bool Terminated() const;
 
   // Handles every pending message of the calling thread: the win32 layer's
   // sent and posted messages, and, where a Qt application exists and this is
@@ -132,6 +136,7 @@ class TForm : public TWinControl {
   // Shows the window modal to the application and handles messages until
   // ModalResult becomes other than mrNone (a button with a ModalResult sets
   // it) or the window is closed (mrCancel); then hides it and returns it.
+  // Once the application is terminated it returns mrCancel.
   int ShowModal();
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int result);
@@ -143,8 +148,10 @@ class TForm : public TWinControl {
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu);
 
-  // Files dropped on the window, as native absolute paths. The window takes
-  // drops of local files while this is set.
+  // Files dropped on the window, as native absolute paths (bytes, as the
+  // file system has them). The window takes drops of local files while this
+  // is set; it is called after the drop has returned to the drag source, and
+  // what it raises goes to the application.
   std::function<void(TComponent* Sender, const std::vector<AnsiString>& Files)> OnDropFiles;
 
  protected:

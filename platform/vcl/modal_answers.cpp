@@ -78,9 +78,10 @@ bool Apply(const Answer& answer, QWidget* modal) {
       auto* printers = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
       auto* fileName = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
       if (printers == nullptr || fileName == nullptr) return false;
-      const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
-      if (pdf < 0) return false;
-      printers->setCurrentIndex(pdf);
+      // Printing to a file is the list's last entry, after the printers; a
+      // printer may well have "PDF" in its name (a cups-pdf queue has).
+      printers->setCurrentIndex(printers->count() - 1);
+      if (!fileName->isEnabled()) return false;  // a printer, not the file
       fileName->setText(QString::fromStdString(answer.path));
       dialog->accept();
       return true;

@@ -15,7 +15,8 @@ namespace modal_answers {
 
 // An open dialog: types this name (a native path) and confirms it.
 void ChooseFile(const std::string& nativePath);
-// A print dialog: chooses printing to this PDF file and confirms.
+// A print dialog: chooses printing to this PDF file (not a printer, even
+// when one is the default or has "PDF" in its name) and confirms.
 void PrintToPdf(const std::string& nativePath);
 // Any dialog or message box: cancels / closes it.
 void Cancel();

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/win32/handles.h"
 
@@ -69,6 +70,19 @@ constexpr std::uintptr_t kPending = 0x103;
 
 constexpr DWORD kLineErrors = CE_OVERRUN | CE_RXPARITY | CE_FRAME;
 
+// A device that waits for room is woken once this much is free (or half the
+// queue, when that is less), so that it drains in blocks, not byte by byte
+// behind a reader that takes one byte at a time.
+constexpr std::size_t kWakeRoom = 4096;
+
+// The settings under which a full queue holds the sender back.
+bool HasInputFlowControl(const DCB& dcb) {
+  const DWORD dtr = (dcb.Flags >> DCB_fDtrControlShift) & 3u;
+  const DWORD rts = (dcb.Flags >> DCB_fRtsControlShift) & 3u;
+  return (dcb.Flags & DCB_fInX) != 0 || dtr == DTR_CONTROL_HANDSHAKE ||
+         rts == RTS_CONTROL_HANDSHAKE;
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -94,6 +108,12 @@ CommPort::CommPort(std::unique_ptr<CommDevice> device)
 CommPort::~CommPort() { Close(); }
 
 void CommPort::Start() {
+  {
+    std::lock_guard lock(mutex_);
+    DCB state{};
+    device_->ReadState(&state);
+    inputFlow_ = HasInputFlowControl(state);
+  }
   clock_ = std::thread([this] { ClockLoop(); });
   device_->Attach(shared_from_this());
 }
@@ -116,6 +136,7 @@ void CommPort::Close() {
     Record(call);
     stopClock_ = true;
     changed_.notify_all();
+    clockChanged_.notify_all();
   }
   device_->Shutdown();
   if (clock_.joinable()) clock_.join();
@@ -184,6 +205,12 @@ BOOL CommPort::SetState(const DCB* dcb) {
     call.error = applyError;
   } else {
     call.result = TRUE;
+    const bool inputFlow = HasInputFlowControl(accepted);
+    if (inputFlow != inputFlow_) {
+      inputFlow_ = inputFlow;
+      starved_ = false;
+      device_->Wake();  // the room it was told is no longer the room there is
+    }
   }
   Record(call);
   return call.result;
@@ -309,7 +336,7 @@ void CommPort::Complete(OVERLAPPED* overlapped, DWORD error, DWORD bytes) {
   overlapped->InternalHigh = bytes;
   overlapped->Internal = error;
   if (overlapped->hEvent != 0) SignalEvent(overlapped->hEvent);
-  changed_.notify_all();
+  if (completionWaiters_ > 0) changed_.notify_all();
 }
 
 static void StartOverlapped(OVERLAPPED* overlapped) {
@@ -335,7 +362,7 @@ void CommPort::FillPendingRead() {
 void CommPort::FinishRead(DWORD error) {
   Complete(read_->overlapped, error, read_->got);
   read_.reset();
-  device_->Wake();
+  WakeForRoom();
 }
 
 void CommPort::FinishWrite(DWORD error) {
@@ -396,8 +423,8 @@ BOOL CommPort::Read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlappe
   }
   if (got > 0 && read_->interval != 0)
     read_->intervalDeadline = now + std::chrono::milliseconds(read_->interval);
-  changed_.notify_all();  // the clock learns the new deadlines
-  device_->Wake();
+  clockChanged_.notify_all();  // the clock learns the new deadlines
+  WakeForRoom();
   call.error = ERROR_IO_PENDING;
   Record(call);
   return FALSE;
@@ -459,7 +486,7 @@ BOOL CommPort::Write(const void* buffer, DWORD size, DWORD* done, OVERLAPPED* ov
     Record(call);
     return call.result;
   }
-  changed_.notify_all();
+  clockChanged_.notify_all();
   device_->Wake();
   call.error = ERROR_IO_PENDING;
   Record(call);
@@ -501,7 +528,11 @@ BOOL CommPort::WaitEvent(DWORD* mask, OVERLAPPED* overlapped) {
 BOOL CommPort::OverlappedResult(OVERLAPPED* overlapped, DWORD* done, BOOL wait) {
   if (overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   std::unique_lock lock(mutex_);
-  if (wait) changed_.wait(lock, [&] { return overlapped->Internal != kPending; });
+  if (wait) {
+    ++completionWaiters_;
+    changed_.wait(lock, [&] { return overlapped->Internal != kPending; });
+    --completionWaiters_;
+  }
   if (overlapped->Internal == kPending) return Fail(ERROR_IO_INCOMPLETE);
   if (done != nullptr) *done = static_cast<DWORD>(overlapped->InternalHigh);
   const auto error = static_cast<DWORD>(overlapped->Internal);
@@ -534,9 +565,9 @@ void CommPort::ClockLoop() {
   std::unique_lock lock(mutex_);
   while (!stopClock_) {
     if (auto next = NextDeadline()) {
-      changed_.wait_until(lock, *next);
+      clockChanged_.wait_until(lock, *next);
     } else {
-      changed_.wait(lock);
+      clockChanged_.wait(lock);
     }
     if (stopClock_) break;
     ExpireDeadlines(Clock::now());
@@ -545,11 +576,28 @@ void CommPort::ClockLoop() {
 
 // ---- The device end
 
+std::size_t CommPort::InputLimit() const {
+  return inputFlow_ ? inputCapacity_ : std::max(inputCapacity_, kUnflowedInputLimit);
+}
+
 std::size_t CommPort::InputRoom() {
   std::lock_guard lock(mutex_);
   if (closed_) return 0;
+  if (!inputFlow_) return std::numeric_limits<std::size_t>::max();
   const std::size_t queued = std::min(input_.size(), inputCapacity_);
-  return inputCapacity_ - queued + (read_ ? read_->size - read_->got : 0);
+  const std::size_t room = inputCapacity_ - queued + (read_ ? read_->size - read_->got : 0);
+  if (room == 0) starved_ = true;
+  return room;
+}
+
+void CommPort::WakeForRoom() {
+  if (!starved_) return;
+  const std::size_t limit = InputLimit();
+  const std::size_t room =
+      limit - std::min(input_.size(), limit) + (read_ ? read_->size - read_->got : 0);
+  if (room < std::min(limit / 2, kWakeRoom)) return;
+  starved_ = false;
+  device_->Wake();
 }
 
 void CommPort::NoteEvents(DWORD events) {
@@ -570,10 +618,13 @@ void CommPort::Received(const BYTE* data, std::size_t size, DWORD errors) {
     read_->got += static_cast<DWORD>(take);
     used = take;
   }
-  const std::size_t room = inputCapacity_ - std::min(input_.size(), inputCapacity_);
+  const std::size_t limit = InputLimit();
+  const std::size_t room = limit - std::min(input_.size(), limit);
   const std::size_t keep = std::min(room, size - used);
   input_.insert(input_.end(), data + used, data + used + keep);
-  if (used + keep < size) errors |= CE_RXOVER;  // the device gave more than there was room for
+  // The device gave more than there was room for; without flow control
+  // that is a loss on the line, reported as one.
+  if (used + keep < size) errors |= inputFlow_ ? CE_RXOVER : CE_RXOVER | CE_OVERRUN;
   errors_ |= errors;
 
   if (read_) {
@@ -581,7 +632,7 @@ void CommPort::Received(const BYTE* data, std::size_t size, DWORD errors) {
       FinishRead(0);
     } else if (read_->interval != 0 && used > 0) {
       read_->intervalDeadline = Clock::now() + std::chrono::milliseconds(read_->interval);
-      changed_.notify_all();
+      clockChanged_.notify_all();
     }
   }
   DWORD events = 0;

@@ -92,10 +92,17 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   BOOL OverlappedResult(OVERLAPPED* overlapped, DWORD* done, BOOL wait);
 
   // ---- The device end.
-  // Room for received bytes: the queue's free space plus what a pending
-  // read still takes. A tty stops draining its driver at 0.
+  // Room for received bytes. With input flow control (XON/XOFF, or the RTS
+  // or DTR handshake) it is the queue's free space plus what a pending read
+  // still takes, and a tty stops draining its driver at 0 so that the
+  // handshake holds the sender back. Without it nothing can hold the sender
+  // back: the room never ends, the queue grows up to kUnflowedInputLimit
+  // whatever size was asked for, and what lies beyond is lost as an overrun
+  // here, where it is reported, rather than unseen in the driver.
   std::size_t InputRoom();
   // Bytes and the error bits found with them (CE_*; CE_BREAK for a break).
+  // Bytes the queue cannot take are dropped with CE_RXOVER, and without
+  // input flow control also CE_OVERRUN.
   void Received(const BYTE* data, std::size_t size, DWORD errors);
   // Offers the pending write to the device again.
   void DrainOutput();
@@ -148,11 +155,17 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   std::optional<Clock::time_point> NextDeadline() const;
   void ExpireDeadlines(Clock::time_point now);
   void ClockLoop();
+  std::size_t InputLimit() const;
+  void WakeForRoom();
 
   std::unique_ptr<CommDevice> device_;
   CommCallRecorder* const recorder_;  // device_'s, or nullptr
   std::mutex mutex_;
-  std::condition_variable changed_;  // an operation ended, or a deadline moved
+  // An operation ended: for GetOverlappedResult's waits, counted so that the
+  // many reads that end at once wake nobody.
+  std::condition_variable changed_;
+  int completionWaiters_ = 0;
+  std::condition_variable clockChanged_;  // a deadline was set or moved, or the port closed
   std::thread clock_;
   bool stopClock_ = false;
   bool closed_ = false;
@@ -160,7 +173,9 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   bool shutDown_ = false;
 
   std::deque<BYTE> input_;
-  std::size_t inputCapacity_ = 4096;
+  std::size_t inputCapacity_ = 4096;  // as SetupComm asked; never shrinks
+  bool inputFlow_ = false;            // the state holds input flow control
+  bool starved_ = false;              // InputRoom said 0: the device waits for a wake
   DWORD errors_ = 0;
   DWORD mask_ = 0;
   DWORD history_ = 0;  // masked events since the last wait ended or SetCommMask
@@ -169,6 +184,10 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   std::optional<WriteOp> write_;
   std::optional<WaitOp> wait_;
 };
+
+// How far a receive queue without input flow control grows: a window that
+// does not read for a while (a dialog's loop) loses nothing below it.
+inline constexpr std::size_t kUnflowedInputLimit = std::size_t{16} << 20;
 
 // CreateFileA's device end for a tty: nullptr with *error set when it cannot
 // open, and *osError the errno behind it (0 when no system call failed).

@@ -6,8 +6,9 @@ plotix-device into COM1 at each given bit rate, presses "データ受信" in a
 real plotix-disp on a virtual display, and reports for each rate whether the
 file holds every byte and the rate at which the capture actually stored them.
 A pseudo-terminal loses nothing: when the tool reads more slowly than the
-simulator sends, the simulator's writes wait, so the stored rate is the
-tool's own ceiling.
+simulator sends, the port queues what arrives (without flow control), or the
+simulator's writes wait; the time is taken up to the moment the file holds
+every byte, so the stored rate is the tool's own ceiling.
 
 Usage: capture_rate.py --disp BIN --device BIN [--size BYTES] RATE...
 """
@@ -39,6 +40,7 @@ def measure(args, work, rate, data):
         os.makedirs(folder)
         os.makedirs(os.path.join(prefix, "dosdevices"))
         session.env["PLOTIX_PREFIX"] = prefix
+        session.env["QT_QPA_PLATFORM"] = "xcb"
         e2e.start_xvfb(session)
         sample = os.path.join(work, "plot.HPG")
         device = session.start("device", [args.device, "--port", "1", "--baud", str(rate), "--start-delay", "200",
@@ -49,7 +51,17 @@ def measure(args, work, rate, data):
         time.sleep(0.5)
         started = time.monotonic()
         e2e.click(session, window, BUTTON2)
+        def stored_size():
+            names = [n for n in os.listdir(folder) if n.endswith(".HPG")]
+            return os.path.getsize(os.path.join(folder, names[0])) if names else 0
+
         e2e.wait_until("the capture to end", lambda: device.poll() is not None or None, 600)
+        # The device has sent everything; the capture may still be reading its queue.
+        last, still_since = -1, time.monotonic()
+        while stored_size() < len(data) and time.monotonic() - still_since < 5:
+            if stored_size() != last:
+                last, still_since = stored_size(), time.monotonic()
+            time.sleep(0.01)
         elapsed = time.monotonic() - started
         names = [n for n in os.listdir(folder) if n.endswith(".HPG")]
         stored = open(os.path.join(folder, names[0]), "rb").read() if names else b""

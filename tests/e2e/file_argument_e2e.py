@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """plotix-disp FILE on a virtual display: the window opens with FILE displayed,
 as "データ表示" would show it (the window shows the top-left 369 x 369 of
-what plotix-render draws, the clipboard holds all of it).
+what plotix-render draws, the clipboard holds all of it). FILE is given as a
+relative name, and as a name whose bytes are not UTF-8 (b"\\xff\\xfe.HPG"),
+which must reach the file system unchanged.
 
 Exit status 0 passed, 1 failed, 77 skipped (something needed is missing).
 """
@@ -28,28 +30,39 @@ def run(args, work):
             raise Failure(f"plotix-render failed: {render.stderr.decode(errors='replace')}")
         rendered = images.read_png(rendered_png)
 
-        # A relative name, as a user types it in the folder of the file.
-        disp_proc = session.start("disp", [args.disp, os.path.basename(args.sample)],
-                                  cwd=os.path.dirname(os.path.abspath(args.sample)))
-        window = e2e.find_window(session, disp_proc)
-        expected_view = images.crop(rendered, 0, 0, e2e.IMAGE1[2], e2e.IMAGE1[3])
-        shown = {}
+        # A relative name, as a user types it in the folder of the file; and
+        # a name that is not UTF-8, in a folder of its own.
+        odd_folder = os.path.join(work, "odd")
+        os.makedirs(odd_folder)
+        odd_name = b"\xff\xfe.HPG"
+        shutil.copyfile(args.sample, os.path.join(os.fsencode(odd_folder), odd_name))
+        cases = [("a relative name", os.path.basename(args.sample), os.path.dirname(os.path.abspath(args.sample))),
+                 ("a name that is not UTF-8", odd_name, odd_folder)]
+        for number, (what, name, folder) in enumerate(cases):
+            disp_name = f"disp-{number}"
+            disp_proc = session.start(disp_name, [args.disp, name], cwd=folder)
+            try:
+                window = e2e.find_window(session, disp_proc)
+                expected_view = images.crop(rendered, 0, 0, e2e.IMAGE1[2], e2e.IMAGE1[3])
+                shown = {}
 
-        def view_matches():
-            shown["problem"] = images.differences(images.crop(e2e.screenshot(session, window), *e2e.IMAGE1),
-                                                  expected_view)
-            return shown["problem"] is None
-        try:
-            e2e.wait_until("the window to show the file", view_matches, 15, step=0.3)
-        except Failure as failure:
-            raise Failure(f"{failure}: {shown.get('problem')}") from None
-        e2e.log("the window opened with the file displayed")
-        problem = images.differences(e2e.clipboard_png(session), rendered)
-        if problem:
-            raise Failure(f"clipboard picture against plotix-render: {problem}")
-        e2e.log("clipboard: equal to what plotix-render draws")
-    except Failure as failure:
-        raise Failure(f"{failure}\n--- plotix-disp log:\n{session.log_of('disp')}") from None
+                def view_matches():
+                    shown["problem"] = images.differences(
+                        images.crop(e2e.screenshot(session, window), *e2e.IMAGE1), expected_view)
+                    return shown["problem"] is None
+                try:
+                    e2e.wait_until(f"the window to show the file of {what}", view_matches, 15, step=0.3)
+                except Failure as failure:
+                    raise Failure(f"{failure}: {shown.get('problem')}\n--- plotix-disp log:\n"
+                                  f"{session.log_of(disp_name)}") from None
+                e2e.log(f"{what}: the window opened with the file displayed")
+                problem = images.differences(e2e.clipboard_png(session), rendered)
+                if problem:
+                    raise Failure(f"{what}: clipboard picture against plotix-render: {problem}")
+                e2e.log(f"{what}: clipboard: equal to what plotix-render draws")
+            finally:
+                disp_proc.terminate()
+                disp_proc.wait(timeout=10)
     finally:
         session.stop_all()
 

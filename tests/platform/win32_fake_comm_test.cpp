@@ -431,16 +431,82 @@ TEST_F(FakePort, SecondPendingReadIsRefused) {
 
 // --- Queue and error bits ---------------------------------------------------
 
-TEST_F(FakePort, OverflowBeyondTheQueueIsCountedAndDropped) {
-  dev_.Receive(std::string(5000, 'x'));
+// With input flow control the queue holds what SetupComm asked for (at least
+// 4096 bytes), so that the handshake can hold the sender back; without it the
+// queue takes up to 16 MiB, and what is lost beyond that is an overrun, a line
+// error that the watcher reports.
+constexpr std::size_t kUnflowedLimit = std::size_t{16} << 20;
+
+struct OverflowCase {
+  const char* name;
+  DWORD flags;  // DCB.Flags
+  std::size_t limit;
+  DWORD lostErrors;
+};
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+class FakeQueueOverflow : public FakePort, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(FakeQueueOverflow, BytesBeyondTheQueueAreCountedAndDropped) {
+  const OverflowCase& c = GetParam();
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port_, &dcb));
+  dcb.Flags = c.flags;
+  ASSERT_TRUE(SetCommState(port_, &dcb));
   COMSTAT stat{};
-  EXPECT_EQ(TakeErrors(&stat), CE_RXOVER);
-  EXPECT_EQ(stat.cbInQue, 4096u);
-  EXPECT_EQ(TakeErrors(&stat), 0u) << "read and cleared";
-  ASSERT_TRUE(SetupComm(port_, 16384, 2048));
-  dev_.Receive(std::string(10000, 'y'));
+  dev_.Receive(std::string(c.limit, 'x'));
   EXPECT_EQ(TakeErrors(&stat), 0u);
-  EXPECT_EQ(stat.cbInQue, 14096u);
+  EXPECT_EQ(stat.cbInQue, c.limit);
+  DWORD mask = 0;
+  Overlapped w;
+  ASSERT_TRUE(WaitCommEvent(port_, &mask, &w.ov));  // the bytes so far
+  ASSERT_FALSE(WaitCommEvent(port_, &mask, &w.ov));
+  dev_.Receive("yz");
+  EXPECT_EQ(TakeErrors(&stat), c.lostErrors);
+  EXPECT_EQ(stat.cbInQue, c.limit);
+  EXPECT_EQ(TakeErrors(&stat), 0u) << "read and cleared";
+  ASSERT_TRUE(w.Signalled(500));
+  EXPECT_EQ(mask, (c.lostErrors & CE_OVERRUN) != 0 ? DWORD{EV_RXCHAR | EV_ERR} : DWORD{EV_RXCHAR});
+
+  // Reading makes room; the queue then takes bytes again.
+  std::string got(c.limit, '\0');
+  DWORD n = 0;
+  Overlapped r;
+  SetTimeouts(MAXDWORD, 0, 0);
+  ASSERT_TRUE(ReadFile(port_, got.data(), static_cast<DWORD>(got.size()), &n, &r.ov));
+  EXPECT_EQ(n, c.limit);
+  dev_.Receive("yz");
+  EXPECT_EQ(TakeErrors(&stat), 0u);
+  EXPECT_EQ(stat.cbInQue, 2u);
+}
+
+constexpr DWORD kNoFlow = DCB_fBinary | (DTR_CONTROL_ENABLE << DCB_fDtrControlShift) |
+                          (RTS_CONTROL_ENABLE << DCB_fRtsControlShift);
+INSTANTIATE_TEST_SUITE_P(
+    Flow, FakeQueueOverflow,
+    ::testing::Values(OverflowCase{"XonXoff", kNoFlow | DCB_fOutX | DCB_fInX, 4096, CE_RXOVER},
+                      OverflowCase{"RtsCts",
+                                   DCB_fBinary | DCB_fOutxCtsFlow |
+                                       (DTR_CONTROL_ENABLE << DCB_fDtrControlShift) |
+                                       (RTS_CONTROL_HANDSHAKE << DCB_fRtsControlShift),
+                                   4096, CE_RXOVER},
+                      OverflowCase{"DtrDsr",
+                                   DCB_fBinary | DCB_fOutxDsrFlow |
+                                       (DTR_CONTROL_HANDSHAKE << DCB_fDtrControlShift) |
+                                       (RTS_CONTROL_ENABLE << DCB_fRtsControlShift),
+                                   4096, CE_RXOVER},
+                      OverflowCase{"None", kNoFlow, kUnflowedLimit, CE_RXOVER | CE_OVERRUN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakePort, WithFlowControlTheQueueGrowsToTheSizeAsked) {
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port_, &dcb));
+  dcb.Flags |= DCB_fOutX | DCB_fInX;
+  ASSERT_TRUE(SetCommState(port_, &dcb));
+  ASSERT_TRUE(SetupComm(port_, 16384, 2048));
+  COMSTAT stat{};
+  dev_.Receive(std::string(20000, 'y'));
+  EXPECT_EQ(TakeErrors(&stat), CE_RXOVER);
+  EXPECT_EQ(stat.cbInQue, 16384u);
 }
 
 struct EventCase {

@@ -171,23 +171,62 @@ TEST_P(PtyTransfer, EveryByteValueArrivesUnchangedInBothDirections) {
 INSTANTIATE_TEST_SUITE_P(Rates, PtyTransfer, ::testing::Values(38400u, 921600u),
                          [](const auto& info) { return std::to_string(info.param); });
 
-TEST_F(PtyPort, FullInputQueueLeavesBytesInTheDriverAndLosesNone) {
+// Nobody reads while the far end sends more than the queue asked for. With
+// flow control the port stops draining the driver at the queue's size, so
+// that the handshake can act (a pseudo-terminal's far end simply waits);
+// without it the port goes on draining into its queue, as nothing else could
+// keep the bytes. Either way every byte is read afterwards, in order.
+struct FullQueueCase {
+  const char* name;
+  bool rtsCts;
+  bool drainedWhole;  // the whole payload waits in the port's queue
+};
+void PrintTo(const FullQueueCase& c, std::ostream* os) { *os << c.name; }
+class PtyFullQueue : public PtyPort, public ::testing::WithParamInterface<FullQueueCase> {};
+
+TEST_P(PtyFullQueue, NobodyReadingLosesNoByte) {
+  const FullQueueCase& c = GetParam();
   ASSERT_TRUE(SetupComm(port_, 8192, 2048));
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port_, &dcb));
+  if (c.rtsCts) {
+    dcb.Flags = (dcb.Flags & ~(3u << DCB_fRtsControlShift)) | DCB_fOutxCtsFlow |
+                (RTS_CONTROL_HANDSHAKE << DCB_fRtsControlShift);
+  }
+  ASSERT_TRUE(SetCommState(port_, &dcb)) << "error " << GetLastError();
   std::string payload;
-  for (int i = 0; i < 30000; ++i) payload.push_back(static_cast<char>((i * 7) & 0xFF));
+  for (int i = 0; i < 200000; ++i) payload.push_back(static_cast<char>((i * 7) & 0xFF));
   std::thread farEnd([&] { SendFromFarEnd(payload); });
-  // Let the port fill its queue while nobody reads.
-  std::this_thread::sleep_for(milliseconds(300));
+  // Let the port fill its queue while nobody reads, until it stops growing.
   COMSTAT stat{};
   DWORD errors = 0;
-  ASSERT_TRUE(ClearCommError(port_, &errors, &stat));
-  EXPECT_EQ(errors & CE_RXOVER, 0u);
+  DWORD before = 0;
+  const auto end = Clock::now() + milliseconds(3000);
+  do {
+    before = stat.cbInQue;
+    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(ClearCommError(port_, &errors, &stat));
+    EXPECT_EQ(errors, 0u);
+  } while (stat.cbInQue < payload.size() && (stat.cbInQue != before || before < 8192) &&
+           Clock::now() < end);
   EXPECT_GE(stat.cbInQue, 8192u);
+  if (c.drainedWhole) {
+    EXPECT_EQ(stat.cbInQue, payload.size());
+  } else {
+    EXPECT_LT(stat.cbInQue, payload.size() / 2) << "the far end should be held back";
+  }
   SetTimeouts(MAXDWORD, 0, 5000);
   const std::string received = ReadPort(static_cast<DWORD>(payload.size()));
   farEnd.join();
   EXPECT_TRUE(received == payload) << "got " << received.size() << " of " << payload.size();
+  ASSERT_TRUE(ClearCommError(port_, &errors, &stat));
+  EXPECT_EQ(errors, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flow, PtyFullQueue,
+                         ::testing::Values(FullQueueCase{"RtsCts", true, false},
+                                           FullQueueCase{"None", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Read time-outs ---------------------------------------------------------
 

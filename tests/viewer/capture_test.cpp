@@ -643,6 +643,109 @@ std::uintmax_t StoredBytes(const TempPrefix& prefix) {
   return files.size() == 1 ? fs::file_size(prefix.CaptureFolder() / files[0], ignored) : 0;
 }
 
+// An instrument without flow control on the far end of a pseudo-terminal: it
+// sends its plot in blocks at a steady pace and never waits. A write that the
+// line does not take whole (EAGAIN, or a part) is a refusal: a real line
+// would have lost those bytes. Here the rest goes again a moment later, so
+// that the file can still be compared.
+class SteadyInstrument {
+ public:
+  SteadyInstrument(int master, std::string plot, std::size_t block, std::chrono::milliseconds every)
+      : thread_([=, this] {
+          auto next = std::chrono::steady_clock::now();
+          for (std::size_t at = 0; at < plot.size();) {
+            const std::size_t size = std::min(block, plot.size() - at);
+            const ssize_t n = write(master, plot.data() + at, size);
+            if (n != static_cast<ssize_t>(size)) ++refusals_;
+            if (n < 0 && errno != EAGAIN) return;
+            if (n > 0) at += static_cast<std::size_t>(n);
+            next += every;
+            std::this_thread::sleep_until(next);
+          }
+          done_ = true;
+        }) {}
+  ~SteadyInstrument() { thread_.join(); }
+  int Refusals() const { return refusals_; }
+  bool Done() const { return done_; }
+
+ private:
+  std::atomic<int> refusals_{0};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A dialog of the window ("通信設定") stays open for seconds during a capture:
+// its loop runs nested in the capture, which reads nothing meanwhile. The
+// port goes on draining the line into its queue, so the instrument is never
+// refused, and the capture then stores every byte from that queue.
+TEST(CapturePtyTest, ADialogHeldOpenDuringACaptureLosesNoByte) {
+  Application->Initialize();
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TComponent*, const Exception& e) { errors.push_back(e.Message); };
+  TempPrefix prefix;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  ASSERT_EQ(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK), 0);
+  fs::create_symlink(ptsname(master), prefix.Root() / "dosdevices" / "com1");
+
+  // 100 kB/s for 4 s, well beyond what the queue asked for (16 KiB) and the
+  // terminal's own buffers hold; no end marker before the last three bytes.
+  std::string plot;
+  for (int i = 0; i < 400 * 1024; ++i) {
+    const char c = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    plot.push_back(c == 'S' ? 'T' : c);
+  }
+  plot += "SP\r";
+
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  std::unique_ptr<SteadyInstrument> instrument;
+  std::chrono::steady_clock::duration dialogOpen{};
+  bool dialogShown = false;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!instrument) {
+      if (Form1->CommX1->Handle() != INVALID_HANDLE_VALUE)
+        instrument = std::make_unique<SteadyInstrument>(master, plot, 512, 5ms);
+      return;
+    }
+    if (dialogShown || StoredBytes(prefix) == 0) return;
+    dialogShown = true;
+    QTimer::singleShot(3000, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    const auto opened = std::chrono::steady_clock::now();
+    Form1->LineSettingsItem()->Click();  // returns when the dialog is closed
+    dialogOpen = std::chrono::steady_clock::now() - opened;
+  });
+  timer.start();
+  Form1->Button2->Click();
+  timer.stop();
+  ASSERT_TRUE(instrument);
+  const bool allSent = instrument->Done();
+  const int refusals = instrument->Refusals();
+  instrument.reset();
+  delete Form1;
+  close(master);
+  Application->OnException = nullptr;
+  TThread::WaitForSelfFreeingThreads();
+
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(dialogShown);
+  EXPECT_GE(dialogOpen, 2500ms);
+  EXPECT_TRUE(allSent);
+  EXPECT_EQ(refusals, 0) << "writes the line did not take whole: an instrument without flow "
+                            "control would have lost bytes there";
+  const std::vector<std::string> files = prefix.CaptureFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string stored = ReadBytes(prefix.CaptureFolder() / files[0]);
+  EXPECT_EQ(stored.size(), plot.size());
+  EXPECT_TRUE(stored == plot) << "the stored bytes differ from those sent";
+}
+
 // The device end of a pseudo-terminal closes after part of a plot: the tty
 // hangs up, the capture keeps the bytes and says that the device went away.
 TEST(CapturePtyTest, AClosedTerminalKeepsTheBytesAndShowsAMessage) {

@@ -591,10 +591,15 @@ TEST_F(LineSettingsWindowTest, FileOfTheCommandLineIsDisplayedAsDisplayWould) {
   EXPECT_EQ(BlueInRow100(), 300);
 }
 
+// Drops the files on the window, as a file manager does (their URLs carry
+// the names' bytes percent-encoded), and returns when the drop has returned.
 void Drop(const std::vector<fs::path>& files) {
   auto* data = new QMimeData;
   QList<QUrl> urls;
-  for (const fs::path& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  for (const fs::path& file : files) {
+    const QByteArray path(file.c_str());
+    urls << QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+  }
   data->setUrls(urls);
   QWidget* window = WidgetOf(Form1);
   QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -602,27 +607,84 @@ void Drop(const std::vector<fs::path>& files) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
   delete data;
 }
 
-TEST_F(LineSettingsWindowTest, DroppedHpglFileIsDisplayed) {
-  const fs::path notes = prefix_.Root() / "notes.txt";
-  WriteBytes(notes, "SP1;PA0,0;PD;PA3000,3000;");
-  const fs::path plot = prefix_.Root() / "sweep.plt";
-  WriteBytes(plot, kBlueRow100);
-  Drop({notes, plot});
+// A dropped HP-GL file is displayed once the drop has returned; the first
+// one counts, whatever its name's bytes.
+struct DropCase {
+  const char* name;
+  std::vector<std::string> files;  // in the prefix; the last one holds the plot
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+class DroppedPlot : public LineSettingsWindowTest,
+                    public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedPlot, IsDisplayedAfterTheDropHasReturned) {
+  std::vector<fs::path> files;
+  for (const std::string& name : GetParam().files) {
+    files.push_back(prefix_.Root() / name);
+    WriteBytes(files.back(), "SP1;PA0,0;PD;PA3000,3000;");
+  }
+  WriteBytes(files.back(), kBlueRow100);
+  Drop(files);
+  EXPECT_EQ(PlotFileName, "") << "drawn during the drop";
+  Application->ProcessMessages();
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(PlotFileName, plot.string());
+  EXPECT_EQ(PlotFileName, files.back().string());
   EXPECT_EQ(BlueInRow100(), 300);
   EXPECT_EQ(ToTColor(Grab(Form1->Image1).pixel(200, 100)), clBlue);  // shown, too
 }
 
-TEST_F(LineSettingsWindowTest, DroppedFileOfAnotherKindIsLeftAlone) {
-  const fs::path notes = prefix_.Root() / "notes.txt";
-  WriteBytes(notes, kBlueRow100);
-  Drop({notes});
-  EXPECT_EQ(PlotFileName, "");
+INSTANTIATE_TEST_SUITE_P(Names, DroppedPlot,
+                         ::testing::Values(DropCase{"AfterAFileOfAnotherKind",
+                                                    {"notes.txt", "sweep.plt"}},
+                                           DropCase{"NameNotUtf8", {"\xff\xfe.HPG"}},
+                                           DropCase{"NameWithBlanksAndPercent", {"a b%41.hpgl"}},
+                                           DropCase{"Japanese", {"測定 1.HPG"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a drop cannot display is answered with a message, after the drop has
+// returned (a box shown during the drop would hold the drag source).
+struct RefusedDropCase {
+  const char* name;
+  std::vector<std::string> files;  // made in the prefix unless "missing" is in the name
+  std::string message;             // begins the message, and the names follow; "": any message
+};
+void PrintTo(const RefusedDropCase& c, std::ostream* os) { *os << c.name; }
+class RefusedDrop : public LineSettingsWindowTest,
+                    public ::testing::WithParamInterface<RefusedDropCase> {};
+
+TEST_P(RefusedDrop, IsAnsweredAfterTheDropHasReturned) {
+  const RefusedDropCase& c = GetParam();
+  std::vector<fs::path> files;
+  for (const std::string& name : c.files) {
+    files.push_back(prefix_.Root() / name);
+    if (name.find("missing") == std::string::npos) WriteBytes(files.back(), kBlueRow100);
+  }
+  Drop(files);
+  EXPECT_TRUE(errors_.empty()) << "shown during the drop: " << errors_.front();
+  Application->ProcessMessages();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].rfind(c.message, 0), 0u) << errors_[0];
+  if (!c.message.empty()) {  // the names follow, one a line
+    for (const fs::path& file : files)
+      EXPECT_NE(errors_[0].find("\n" + file.string()), std::string::npos) << errors_[0];
+  }
   EXPECT_EQ(BlueInRow100(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedDrop,
+    ::testing::Values(RefusedDropCase{"AnotherKind",
+                                      {"notes.txt"},
+                                      "Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:\n"},
+                      RefusedDropCase{
+                          "SeveralOfAnotherKind",
+                          {"notes.txt", "picture.png", "\xff.pdf", "plot.HPG.bak", "dot.d/noext"},
+                          "Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:\n"},
+                      RefusedDropCase{"MissingPlot", {"missing.HPG"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
