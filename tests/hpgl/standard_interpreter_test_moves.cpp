@@ -1,0 +1,1 @@
+#include "tests/hpgl/standard_interpreter_test_support.h"
