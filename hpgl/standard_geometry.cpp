@@ -154,12 +154,27 @@ std::vector<std::pair<Point, Point>> HatchLines(std::span<const std::vector<Poin
       crossings.push_back({u, up ? 1 : -1});
     }
     std::sort(crossings.begin(), crossings.end());
+    // Inside stretches that touch (non-zero winding across an inner edge)
+    // make one line.
     int winding = 0;
+    bool open = false;
+    double u0 = 0;
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
       winding = rule == FillRule::kEvenOdd ? winding ^ 1 : winding + crossings[i].second;
-      if (winding == 0 || crossings[i].first == crossings[i + 1].first) continue;
-      const double u0 = crossings[i].first, u1 = crossings[i + 1].first;
-      lines.push_back({{u0 * c - v * s, u0 * s + v * c}, {u1 * c - v * s, u1 * s + v * c}});
+      if (winding != 0 && !open) {
+        open = true;
+        u0 = crossings[i].first;
+      } else if (winding == 0 && open) {
+        open = false;
+        const double u1 = crossings[i].first;
+        if (u1 > u0)
+          lines.push_back({{u0 * c - v * s, u0 * s + v * c}, {u1 * c - v * s, u1 * s + v * c}});
+      }
+    }
+    if (open && !crossings.empty()) {
+      const double u1 = crossings.back().first;
+      if (u1 > u0)
+        lines.push_back({{u0 * c - v * s, u0 * s + v * c}, {u1 * c - v * s, u1 * s + v * c}});
     }
   }
   return lines;
