@@ -1,7 +1,9 @@
-// libFuzzer target for the standard dialect's reader: any bytes, read whole
-// and again in pieces whose sizes come from the bytes themselves. Both
-// readings must give the same records and the same end; every record must
-// keep the bounds of standard_command.h; the dialect choice must decide.
+// libFuzzer target for the standard dialect's reader and interpreter: any
+// bytes, read whole and again in pieces whose sizes come from the bytes
+// themselves. Both readings must give the same records and the same end;
+// every record must keep the bounds of standard_command.h. The records of the
+// whole reading are drawn by the interpreter into a sink that checks what it
+// receives and keeps nothing; the dialect choice must decide.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "hpgl/dialect_detect.h"
+#include "hpgl/sink.h"
+#include "hpgl/standard_interpreter.h"
 #include "hpgl/standard_reader.h"
 
 namespace {
@@ -54,15 +58,50 @@ void Record(const Command& c, std::string& out) {
   out += "\n";
 }
 
+bool Finite(hpgl::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Checks every operation and keeps nothing, so that memory shows only what
+// the reader and the interpreter hold.
+class CheckingSink : public hpgl::Sink {
+ public:
+  void SetPenColor(hpgl::Color) override {}
+  void SetPenWidth(double width) override { Check(std::isfinite(width), "pen width"); }
+  void SetDash(const hpgl::Dash& dash) override {
+    for (const double l : dash.lengths) Check(std::isfinite(l) && l >= 0, "dash length");
+  }
+  void MoveTo(hpgl::Point to) override { Check(Finite(to), "move not finite"); }
+  void LineTo(hpgl::Point to) override { Check(Finite(to), "line not finite"); }
+  void Polyline(std::span<const hpgl::Point> points) override {
+    for (const hpgl::Point& p : points) Check(Finite(p), "polyline not finite");
+  }
+  void Dot(hpgl::Point at) override { Check(Finite(at), "dot not finite"); }
+  void FillPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule) override {
+    for (const auto& ring : rings)
+      for (const hpgl::Point& p : ring) Check(Finite(p), "fill not finite");
+  }
+  void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
+    Check(Finite(at), "text not finite");
+    Check(utf8.size() <= 4 * hpgl::standard::kMaxLabelBytes, "text over its bound");
+    Check(std::isfinite(style.height) && std::isfinite(style.runX) && std::isfinite(style.runY),
+          "text style not finite");
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
 
   std::string whole;
-  hpgl::standard::Reader wholeReader([&](const Command& c) { Record(c, whole); });
+  CheckingSink sink;
+  hpgl::standard::Interpreter interpreter(sink);
+  hpgl::standard::Reader wholeReader([&](const Command& c) {
+    Record(c, whole);
+    interpreter.Execute(c);
+  });
   wholeReader.Feed(bytes);
   const bool wholeCut = wholeReader.Finish();
+  interpreter.Finish();
 
   std::string pieces;
   hpgl::standard::Reader pieceReader([&](const Command& c) { Record(c, pieces); });
