@@ -16,6 +16,10 @@ namespace hpgl::standard {
 
 inline constexpr std::size_t kMaxLabelBytes = 4096;
 inline constexpr std::size_t kMaxPolylineSteps = 4096;
+// Numbers of one record. A longer coordinate list of PA, PR, PU or PD arrives
+// as several records of the instruction (`continues` set on the later ones);
+// other instructions keep their first kMaxNumbers numbers.
+inline constexpr std::size_t kMaxNumbers = 4096;
 
 // One step of a PE run, decoded: a pen selection or a move.
 struct PolylineStep {
@@ -39,12 +43,14 @@ struct Command {
   std::string name;
   // Numeric parameters in their order, as signed decimals.
   std::vector<double> numbers;
-  // LB: the label's bytes without the terminator (with it when DT chose
-  // mode 0), at most kMaxLabelBytes. DT: the terminator byte. SM: the symbol
-  // byte (empty: SM;). Other instructions: empty.
+  // LB (and BL, WD): the label's bytes without the terminator (with it when
+  // DT chose mode 0), at most kMaxLabelBytes. DT: the terminator byte (empty:
+  // DT;), its mode in `numbers`. SM: the symbol byte (empty: SM;). Other
+  // instructions: empty.
   std::string text;
   // PE: the decoded steps. `continues` is true when this record carries on
-  // the run of the previous one (the pen is then already down).
+  // the run of the previous one (the pen is then already down), or the
+  // coordinate list of the previous move.
   std::vector<PolylineStep> steps;
   bool continues = false;
 };

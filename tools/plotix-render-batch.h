@@ -1,18 +1,17 @@
-// plotix-render's batch: the drawing stays on the calling thread, the costly
-// rest of each file spreads over worker threads.
+// plotix-render's batch: what needs the application's one printer stays on
+// the calling thread, the rest of each file spreads over worker threads.
 //
-// The HP-GL renderer keeps process-wide state (the pen 2 colour cycle) and
-// the printer is the application's one printer, so files are drawn one after
-// another on the calling thread. Drawing is the cheap part; compressing and
-// writing the picture is most of the work, and that needs nothing shared, so
-// the workers do it in parallel.
+// Each file is drawn with a pen cycle of its own, so drawing a picture,
+// compressing and writing it need nothing shared, and the workers do them
+// in parallel. Only a printed page goes through the printer, one after
+// another on the calling thread.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
 struct BatchSteps {
-  // Job i's drawing; on the calling thread, in input order.
+  // Job i's part that needs the calling thread; in input order.
   std::function<void(std::size_t i)> Draw;
   // The rest of job i; on a worker thread, any order.
   std::function<void(std::size_t i)> Finish;

@@ -257,9 +257,10 @@ std::vector<Job> PlanJobs(const Options& o) {
 
 // ------------------------------------------------------------------ work --
 
-// What the drawing made, waiting to be encoded and written.
+// What a job has made so far, and how it went.
 struct Result {
-  std::unique_ptr<TBitmap> Bitmap;  // a screen picture to encode as PNG
+  bool Draw = false;                // the picture is still to be drawn (on a worker)
+  TVectorPictureSize PageSize;      // a printed page drawn as SVG: the printer's page
   std::string Bytes;                // a finished file, or the page's PDF
   bool RasterisePage = false;       // Bytes is a PDF page to turn into a PNG
   bool Write = true;                // false: the input could not be read
@@ -267,13 +268,17 @@ struct Result {
   std::string Messages;
 };
 
+// Each file is drawn with a pen cycle of its own, from the start of the cycle
+// as right after start-up (or as the print command sets it), so files can be
+// drawn on any thread and in any order with the same result.
 class Renderer {
  public:
   Renderer(std::vector<Job> jobs, bool forPrinter)
       : jobs_(std::move(jobs)), forPrinter_(forPrinter), results_(jobs_.size()) {}
 
-  // On the main thread, in input order.
-  void Draw(std::size_t i) {
+  // On the main thread, in input order: what needs the application's one
+  // printer. Everything else waits for Finish.
+  void Prepare(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
     std::string reason;
@@ -282,32 +287,16 @@ class Renderer {
       result.Write = false;
       return;
     }
-    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
-    auto draw = [&](TCanvas* canvas, bool toScreen) {
-      RestartPenCycle();  // as right after start-up, or as the print command sets it
-      try {
-        DrawHpgl(input, canvas, toScreen);
-      } catch (const Exception& error) {
-        Fail(result, job.Input + ": " + error.Message);
-      }
-    };
     if (!forPrinter_) {
-      if (job.Kind == Format::Png) {
-        result.Bitmap = std::make_unique<TBitmap>();
-        result.Bitmap->SetWidth(kScreenSize);
-        result.Bitmap->SetHeight(kScreenSize);
-        draw(result.Bitmap->Canvas(), true);
-      } else {
-        DrawVector(job, result, {kScreenSize, kScreenSize, kScreenPixelsPerInch},
-                   [&](TCanvas* canvas) { draw(canvas, true); });
-      }
+      result.Draw = true;
     } else if (job.Kind == Format::Svg) {
       TPrinter* printer = Printer();
-      DrawVector(job, result, {printer->PageWidth(), printer->PageHeight(), kPagePixelsPerInch},
-                 [&](TCanvas* canvas) { draw(canvas, false); });
+      result.PageSize = {printer->PageWidth(), printer->PageHeight(), kPagePixelsPerInch};
+      result.Draw = true;
     } else {
       std::string error;
-      if (!PrintPageToPdf([&](TCanvas* canvas) { draw(canvas, false); }, result.Bytes, error)) {
+      if (!PrintPageToPdf([&](TCanvas* canvas) { DrawPlot(job, result, canvas, false); },
+                          result.Bytes, error)) {
         Fail(result, "cannot print " + job.Input + ": " + error);
         result.Write = false;
       }
@@ -315,17 +304,33 @@ class Renderer {
     }
   }
 
-  // On a worker thread: encodes and writes job i's picture.
+  // On a worker thread: draws job i's picture if it is still to be drawn,
+  // encodes it and writes it.
   void Finish(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
     if (!result.Write) return;
     std::string error;
     bool made = true;
-    if (result.Bitmap) {
-      made = result.Bitmap->SaveToPngBytes(result.Bytes);
-      result.Bitmap.reset();
+    if (result.Draw && !forPrinter_ && job.Kind == Format::Png) {
+      TBitmap bitmap;
+      bitmap.SetWidth(kScreenSize);
+      bitmap.SetHeight(kScreenSize);
+      DrawPlot(job, result, bitmap.Canvas(), true);
+      made = bitmap.SaveToPngBytes(result.Bytes);
       if (!made) error = "the picture cannot be encoded";
+    } else if (result.Draw) {
+      const TVectorPictureSize size =
+          forPrinter_ ? result.PageSize
+                      : TVectorPictureSize{kScreenSize, kScreenSize, kScreenPixelsPerInch};
+      const TVectorFormat format =
+          job.Kind == Format::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
+      if (!DrawVectorPicture(
+              format, size, [&](TCanvas* canvas) { DrawPlot(job, result, canvas, !forPrinter_); },
+              result.Bytes)) {
+        Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
+        return;
+      }
     } else if (result.RasterisePage) {
       std::string png;
       made = RasterisePdfPage(result.Bytes, png, error);
@@ -352,12 +357,13 @@ class Renderer {
     result.Messages += "plotix-render: " + message + "\n";
   }
 
-  void DrawVector(const Job& job, Result& result, const TVectorPictureSize& size,
-                  const std::function<void(TCanvas*)>& draw) {
-    const TVectorFormat format = job.Kind == Format::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
-    if (!DrawVectorPicture(format, size, draw, result.Bytes)) {
-      Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
-      result.Write = false;
+  static void DrawPlot(const Job& job, Result& result, TCanvas* canvas, bool toScreen) {
+    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
+    std::int32_t penCycle = 0;
+    try {
+      DrawHpgl(input, canvas, toScreen, penCycle);
+    } catch (const Exception& error) {
+      Fail(result, job.Input + ": " + error.Message);
     }
   }
 
@@ -388,12 +394,12 @@ class Progress {
   bool visible_ = false;
 };
 
-// A batch hands each picture (a megabyte) from the drawing thread to a worker,
-// which frees it. With the C library's adaptive settings those frees leave
-// the heap's top above its trim threshold, the heap is given back to the
-// system and the next picture faults its pages in anew: that doubled the CPU
-// time of two jobs against one. Keeping pictures on the heap and the heap's
-// free memory (at most the pictures in flight) avoids the churn.
+// A batch makes and frees a picture (a megabyte) per file. With the C
+// library's adaptive settings each free leaves the heap's top above its trim
+// threshold, the heap is given back to the system and the next picture
+// faults its pages in anew: that doubled the CPU time of a batch. Keeping
+// pictures on the heap and the heap's free memory (at most the pictures in
+// flight) avoids the churn.
 void KeepPicturesOnTheHeap() {
   ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -435,8 +441,7 @@ int main(int argc, char** argv) {
   Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
   bool allWell = true;
   RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count),
-           {[&](std::size_t i) { renderer.Draw(i); },
-            [&](std::size_t i) { renderer.Finish(i); },
+           {[&](std::size_t i) { renderer.Prepare(i); }, [&](std::size_t i) { renderer.Finish(i); },
             [&](std::size_t i, std::size_t done) {
               std::string messages;
               allWell = renderer.Report(i, messages) && allWell;

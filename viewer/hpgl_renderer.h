@@ -1,14 +1,11 @@
-// The HP-GL renderer: draws one .HPG plot file onto a canvas.
+// The HP-GL renderer of the window and plotix-render: draws one .HPG plot
+// file in the instrument's seven-command dialect onto a canvas.
 //
-// An .HPG file is the plot exactly as the instrument sent it: two-letter
-// commands, each followed by a parameter text and ended by ';' or CR. The
-// renderer knows SP, PU, PD, LT, DT, LB and PA with this tool's own meanings
-// (pen numbers pick colours of our own, labels go into a column of their own,
-// PA coordinates are unsigned whole numbers) and passes over every other
-// command. It reads the file byte by byte (filler and the unused rest of a
-// long text are passed over a buffer at a time), draws each command as soon
-// as its terminator has been read, keeps nothing of the plot, and stops after
-// 1800 commands.
+// The file is read through the run-time library (DOS names, the prefix's
+// drive mapping, its I/O errors); the HP-GL library reads and interprets the
+// bytes (hpgl/plotix_reader.h, hpgl/plotix_interpreter.h), and a canvas sink
+// draws what it sends. This file keeps the window's side: its shared pen
+// cycle, the errors it shows, and the decoding of labels.
 //
 // Labels: the text of an LB is the instrument's bytes in code page 932,
 // decoded to Unicode where it meets the canvas; bytes that are no character
@@ -24,8 +21,10 @@
 // - The canvas is not cleared. Pen Width, Color, Style, font Size and the pen
 //   position are left as the drawing left them; the next call sets Width,
 //   Color and Size again but not the Style or the position.
-// - Each SP2 takes its colour from PenCycleColors[PenCycle mod 5] and then
-//   advances PenCycle; the renderer never resets it (the window does).
+// - Each SP2 takes its colour from PenCycleColors[cycle mod 5] and then
+//   advances the cycle; the renderer never resets it. The three-argument
+//   form uses the window's PenCycle (the window resets it); plotix-render
+//   passes a cycle of each file's own, so files can be drawn in parallel.
 // - Raises EInOutError when the file cannot be opened or ends in the middle of
 //   a command, EConvertError for an empty number field or one above
 //   2147483647. What was drawn before the error stays drawn; the file is
@@ -34,6 +33,7 @@
 
 #include <cstdint>
 
+#include "hpgl/plotix_interpreter.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
 
@@ -43,14 +43,14 @@ extern std::int32_t PenCycle;
 inline void RestartPenCycle() { PenCycle = 0; }
 
 // Width and height of the screen bitmap that ToScreen draws for.
-inline constexpr int kPlotSize = 500;
+inline constexpr int kPlotSize = hpgl::plotix::kScreenSize;
 
 // The colours that successive SP2 commands cycle through.
 inline constexpr int PenCycleLength = 5;
 extern const TColor PenCycleColors[PenCycleLength];
 
 // Commands after this many are not read.
-inline constexpr std::int32_t MaxHpglCommands = 1800;
+inline constexpr std::int32_t MaxHpglCommands = hpgl::plotix::kMaxCommands;
 
 // The bytes of a label that are drawn. Each byte moves the text on by at
 // least the advance per byte of the narrowest character of code page 932 in
@@ -58,9 +58,11 @@ inline constexpr std::int32_t MaxHpglCommands = 1800;
 // this many bytes reach past the right edge of the screen bitmap and of a
 // printer page up to 70 inches wide. The tests measure that over every
 // character of the code page and compare pixels with the whole label drawn.
-inline constexpr std::size_t LabelByteLimit = 4096;
+inline constexpr std::size_t LabelByteLimit = hpgl::plotix::kTextByteLimit;
 
 void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen);
+void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
+              std::int32_t& PenCycleOfCaller);
 
 // Takes the next (x, y) pair from a PA parameter text, starting at the 1-based
 // byte index Position. Fields are separated by commas; a field of digits only

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/vcl/bitmap_impl.h"
@@ -161,8 +162,17 @@ void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
   EndPaint(painter, QRectF(line.p1(), line.p2()).normalized().toAlignedRect().adjusted(-width, -width, width, width));
 }
 
+// Qt's fonts rest on fontconfig, shared by every thread, whose own locks
+// are set up in ways that ThreadSanitizer cannot follow; canvases on several
+// threads (plotix-render's workers) measure and draw text one at a time.
+static std::mutex& TextLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 int QtCanvas::TextWidth(const AnsiString& text) {
   vcl_qt::EnsureGuiApplication();
+  const std::lock_guard<std::mutex> hold(TextLock());
   const QFont font = vcl_qt::ToQFont(FFont, PixelsPerInch(), Raster() == nullptr);
   QPaintDevice* device = MetricsDevice();
   const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
@@ -171,6 +181,7 @@ int QtCanvas::TextWidth(const AnsiString& text) {
 
 void QtCanvas::TextOut(int x, int y, const AnsiString& text) {
   vcl_qt::EnsureGuiApplication();
+  const std::lock_guard<std::mutex> hold(TextLock());
   const QFont font = vcl_qt::ToQFont(FFont, PixelsPerInch(), Raster() == nullptr);
   QPaintDevice* device = MetricsDevice();
   const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -229,6 +230,25 @@ std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches) {
   }
   return passed;
 }
+
+std::size_t BlockRead(TByteFile& file, std::uint8_t* buffer, std::size_t count) {
+  RequireOpen(file);
+  if (count == 0) return 0;
+  if (file.BufferPos < file.Buffer.size()) {
+    const std::size_t n = std::min(count, file.Buffer.size() - file.BufferPos);
+    std::copy_n(file.Buffer.data() + file.BufferPos, n, buffer);
+    file.BufferPos += n;
+    return n;
+  }
+  ssize_t n;
+  do {
+    n = ::read(file.Descriptor, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) Fail(file, CodeOfErrno(errno));
+  return static_cast<std::size_t>(n);
+}
+
+void FailReadBeyondEnd(const TByteFile& file) { Fail(file, kReadBeyondEnd); }
 
 void Write(TByteFile& file, std::uint8_t value) {
   RequireOpen(file);

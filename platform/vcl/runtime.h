@@ -57,6 +57,12 @@ void Read(TByteFile& file, std::uint8_t& value);
 // how many bytes it passed. A file opened with fmOpenRead is scanned a buffer
 // at a time, so a long run costs a scan rather than a call per byte.
 std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches);
+// Reads up to `count` bytes into `buffer` and returns how many it read: those
+// the file holds now, 0 at its end.
+std::size_t BlockRead(TByteFile& file, std::uint8_t* buffer, std::size_t count);
+// Raises the error of a read at the end of the file ("Read beyond end of
+// file: <name>"), for a reader that found the end where a byte must follow.
+[[noreturn]] void FailReadBeyondEnd(const TByteFile& file);
 void Write(TByteFile& file, std::uint8_t value);
 void CloseFile(TByteFile& file);
 

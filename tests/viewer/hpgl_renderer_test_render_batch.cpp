@@ -144,6 +144,41 @@ TEST_F(RenderBatch, AnyNumberOfJobsGivesTheSameFilesAndMessagesInInputOrder) {
   EXPECT_EQ(FilesIn(In("svg-one")), FilesIn(In("svg-four")));
 }
 
+// Pen 2 takes the next colour of a cycle; each file starts its own, so a
+// file's picture is the same alone, first or last in a batch, on one worker
+// or on many.
+TEST_F(RenderBatch, EachFileHasItsOwnPenCycleWhateverTheJobs) {
+  std::vector<std::string> inputs;
+  for (int file = 0; file < 24; ++file) {
+    std::string plot = "PU;PA400,100;PD;";
+    for (int pen = 0; pen <= file % 7; ++pen) {
+      plot +=
+          "SP2;PA" + std::to_string(400 + 300 * pen) + "," + std::to_string(200 + 60 * file) + ";";
+    }
+    plot += "LBfile " + std::to_string(file) + ";SP\r";
+    const std::string name = "pen2-" + std::to_string(file) + ".HPG";
+    Folder.Write(name, plot);
+    inputs.push_back(In(name));
+  }
+  for (const char* format : {"png", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string alone = In(std::string("alone-") + format);
+    fs::create_directories(alone);
+    for (const std::string& input : inputs) {
+      ASSERT_EQ(0, Run({"--format", format, "--out-dir", alone, input})) << Errors;
+    }
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(jobs);
+      const std::string batch = In(std::string("batch-") + format + "-" + jobs);
+      fs::create_directories(batch);
+      std::vector<std::string> arguments = {"--format", format, "--jobs", jobs, "--out-dir", batch};
+      arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+      ASSERT_EQ(0, Run(arguments)) << Errors;
+      EXPECT_EQ(FilesIn(alone), FilesIn(batch));
+    }
+  }
+}
+
 TEST_F(RenderBatch, ABadJobCountIsAUsageError) {
   for (const char* jobs : {"0", "-1", "x", "2x", ""}) {
     SCOPED_TRACE(jobs);

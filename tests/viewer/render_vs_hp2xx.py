@@ -7,8 +7,10 @@ about 1800 commands), then in one run and in alternating rounds:
     more with --jobs 1 for comparison;
   - hp2xx -m png once per file from a shell loop, as people use it.
 It reports the median wall time of each, the ratio of the medians
-(plotix-render / hp2xx; goal: at most 0.1) and the peak memory (maximum
-resident set) of the plotix-render batch (goal: at most 80 MB).
+(plotix-render / hp2xx; goal: at most 0.04) and the peak memory (maximum
+resident set) of the plotix-render batch (goal: at most 80 MB), with the
+machine's load (uptime) before and after, since other work on the machine
+skews a ratio of wall times.
 
 Usage: render_vs_hp2xx.py --render BIN [--rounds N] [--count N] [--check]
 With --check the exit status is 1 when a goal is missed. Exits 77 (skip)
@@ -25,7 +27,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
-RATIO_GOAL = 0.1
+RATIO_GOAL = 0.04
 MEMORY_GOAL_MB = 80
 
 HP2XX_LOOP = 'out=$1; shift; for f in "$@"; do n=${f##*/}; hp2xx -q -m png -f "$out/${n%.*}.png" "$f" || exit 1; done'
@@ -49,6 +51,13 @@ def timed(argv, env=None):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
+def uptime():
+    try:
+        return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return f"load average {os.getloadavg()[0]:.2f}"
+
+
 def fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -66,6 +75,7 @@ def main():
         return 77
 
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    load_before = uptime()
     with tempfile.TemporaryDirectory(prefix="plotix-render-bench-") as work:
         corpus = os.path.join(work, "corpus")
         subprocess.run([sys.executable, os.path.join(TOP, "tools", "make-corpus.py"), corpus,
@@ -91,8 +101,9 @@ def main():
                     cpus[name].append(cpu)
                     peaks[name].append(peak)
 
-    print(f"{len(files)} files, {args.rounds} rounds, {os.cpu_count()} cores, "
-          f"load average {os.getloadavg()[0]:.1f}")
+    print(f"{len(files)} files, {args.rounds} rounds, {os.cpu_count()} cores")
+    print(f"uptime before: {load_before}")
+    print(f"uptime after:  {uptime()}")
     for name in runs:
         times = ", ".join(f"{w:.3f}" for w in walls[name])
         print(f"  {name:24s} wall median {statistics.median(walls[name]):7.3f} s  "

@@ -1,0 +1,284 @@
+// The interpreter of the standard HP-GL dialect: HP-GL/1 as the desktop pen
+// plotters spoke it, and the HP-GL/2 instructions that instruments and CAD
+// drivers send. It takes the records of the standard reader
+// (hpgl/standard_command.h) one at a time and sends drawing operations to a
+// Sink, in plotter units: 0.025 mm, y growing upward, (0, 0) at the lower
+// left corner of the page's hard-clip area. Everything it sends is already
+// clipped to the window (IW) and the hard-clip area, so any sink receives
+// the geometry a plotter would have drawn.
+//
+// The page model:
+// - A file starts as after IN: an A4 page in landscape, hard-clip (0, 0) to
+//   (11040, 7721), P1 (603, 521), P2 (10603, 7721), no scaling, pen 1 (a
+//   plotter without a pen would draw nothing; we draw with pen 1 anyway).
+// - Pen positions are kept in plotter units as exact doubles (no rounding to
+//   whole units), in the coordinate system that RO turned; RO 90/180/270 turns
+//   the system on the page, sets P1/P2 to the corners of the default plotting
+//   area seen in the turned system, and returns the window to the hard-clip
+//   area. PS length[,width] sets the page size; P1/P2 then lie on its corners.
+// - Arcs and circles are computed in user units and then scaled, so an
+//   anisotropic SC draws them as ellipses, as the plotters did. They are sent
+//   as chords (equal chords no wider than the chord angle, default 5 degrees,
+//   taken as 0.5 to 180).
+//
+// What it sends:
+// - Pen colour, width and dash before the first drawing and whenever they
+//   change. Widths in plotter units (PW in mm, or with WU 1 in percent of the
+//   P1-P2 diagonal; default 0.35 mm = 14 units).
+// - Lines as MoveTo followed by a Polyline of the pen-down moves that join;
+//   a pen-down move that goes nowhere is a Dot.
+// - Line types: a fixed pattern (LT 1..6) as a Dash in plotter units, its
+//   period in percent of the P1-P2 diagonal (default 4), continued by the sink
+//   along each polyline. LT 0 (dots at the points) and adaptive patterns
+//   (LT -1..-6: each line holds a whole number of periods plus the first dash,
+//   so it starts and ends on a dash) are broken up here and sent solid, as
+//   short lines and Dots; at most kMaxAdaptivePeriods periods per line.
+// - Fills (FP, RA/RR, WG) as FillPolygon for FT 1, 2, 10 (shading as the pen
+//   colour mixed with white) and 11; FT 3 and FT 4 as hatch lines computed
+//   here, cut to the polygon and drawn with the pen and line type. PT (the
+//   fill pen's thickness) is kept but changes nothing: solid fills are areas.
+// - Labels as Text, one call per run of characters on one line, in plotter
+//   units: height is the character height, cellWidth the advance of one cell
+//   (1.5 x the character width, with ES's extra space), run the direction of
+//   the baseline on the page, slant the tangent of SL. A line that is one
+//   run carries LO's placement in hAlign/vAlign: its anchor is the label's
+//   reference point, and the box it refers to is n cells wide and `height`
+//   high above the baseline. A line with overstrikes (BS) is sent as several
+//   runs placed here, each anchored at its bottom left. LO 11-19 move the
+//   reference point half a character width and half a character height away
+//   from the label. A run whose anchor lies outside the window is not sent.
+//   Text is ASCII: bytes 0x20-0x7E as they are; DEL and bytes of 0x80 and
+//   above are characters no set of ours has and show as a small box
+//   (U+25A1). Every character set (CS, CA) is drawn as ASCII. Control bytes
+//   other than BS, CR, LF draw nothing (SO/SI switch sets).
+// - After a label with LO 1 (the default origin) the pen stands where the
+//   next character would start; with any other origin it stays where it was.
+// - Symbols (SM) as centred Text at each point of PA/PR/PU/PD/PE moves.
+// - UC characters as lines: the grid has 4 units to the character width and
+//   8 to its height (a cell is 6 x 16), pen control 99 (down) and -99 (up).
+// - EndPage at PG, AF, AH, NR and at a new PCL plot, when something was drawn
+//   on the page; Finish() ends the last page the same way.
+//
+// Bounds:
+// - A polygon (PM0 ... PM2) holds at most kMaxPolygonPoints points; beyond
+//   that, further points are ignored until the polygon ends (the pen still
+//   moves) and State().error is set to 3.
+// - NP is taken as 2 to kMaxPens; pen numbers at or above the palette size
+//   repeat pens 1 .. size-1.
+// - Hatch work is capped (see HatchLines), so is LT's period (at least one
+//   plotter unit) and the number of chords of an arc.
+// - Instructions with a number that is not finite are ignored; coordinates
+//   are held within +-kCoordinateLimit plotter units.
+//
+// Output instructions (OA, OC, OE, OH, OI, OP, OS, OW, ...) draw nothing: a
+// listening window answers them from State().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hpgl/sink.h"
+#include "hpgl/standard_command.h"
+#include "hpgl/standard_geometry.h"
+
+namespace hpgl::standard {
+
+inline constexpr double kUnitsPerMm = 40;
+inline constexpr std::size_t kMaxPolygonPoints = 65536;
+inline constexpr int kMaxPens = 256;
+inline constexpr double kMaxAdaptivePeriods = 1000;
+inline constexpr double kCoordinateLimit = 1e9;
+inline constexpr double kA4Width = 11040, kA4Height = 7721;
+
+// How user units map onto plotter units (SC).
+struct Scaling {
+  enum Kind { kOff, kAnisotropic, kIsotropic, kFactor };
+  Kind kind = kOff;
+  // kAnisotropic, kIsotropic: the user corners. kFactor: xmax and ymax hold
+  // the plotter units per user unit.
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  double left = 50, bottom = 50;  // kIsotropic: where the spare room goes
+};
+
+// plotter = offset + scale * user, per axis.
+struct UnitMap {
+  double sx = 1, sy = 1, ox = 0, oy = 0;
+  Point ToPlotter(Point u) const { return {ox + sx * u.x, oy + sy * u.y}; }
+  Point ToUser(Point p) const { return {(p.x - ox) / sx, (p.y - oy) / sy}; }
+};
+
+struct LabelState {
+  bool relativeSize = true;  // SR (percent of P2-P1) or SI (cm)
+  double width = 0.75, height = 1.5;
+  bool relativeDirection = false;  // DR (percent of P2-P1) or DI
+  double run = 1, rise = 0;
+  double slant = 0;                        // SL, tangent
+  double extraSpaces = 0, extraLines = 0;  // ES
+  int origin = 1;                          // LO
+  char terminator = 3;                     // DT
+  bool terminatorPrinted = false;          // DT t,0
+  int standardSet = 0, alternateSet = 0;   // CS, CA
+  bool alternateSelected = false;          // SA / SS, SO / SI in a label
+  std::optional<char> symbol;              // SM
+};
+
+struct LineType {
+  bool solid = true;
+  int pattern = 0;     // -6..6; negative: adaptive
+  double percent = 4;  // period in percent of the P1-P2 diagonal
+};
+
+struct FillType {
+  int type = 1;        // 1, 2 solid; 3 hatching; 4 cross-hatching; 10 shading; 11 solid
+  double spacing = 0;  // 3, 4: plotter units; 0: 1% of the P1-P2 diagonal
+  double angle = 0;    // 3, 4: degrees
+  double level = 100;  // 10: percent
+};
+
+struct PenSlot {
+  Color color;
+  double width = 0.35;  // mm (WU 0) or percent of the P1-P2 diagonal (WU 1)
+};
+
+// The plotter's state, as a listening window needs it to answer output
+// instructions. Points are in plotter units of the turned system.
+struct PageState {
+  double pageWidth = kA4Width, pageHeight = kA4Height;  // the sheet, unturned
+  int rotation = 0;                                     // RO: 0, 90, 180, 270
+  Rect hardClip{0, 0, kA4Width, kA4Height};             // OH, in the turned system
+  Point p1{603, 521}, p2{10603, 7721};                  // OP
+  Rect window{0, 0, kA4Width, kA4Height};               // OW
+  Scaling scaling;
+  Point pen;  // OA
+  bool penDown = false;
+  bool relative = false;  // PR
+  int selectedPen = 1;    // SP; 0: none
+  int paletteSize = 8;    // NP
+  std::array<PenSlot, kMaxPens> pens{};
+  bool relativeWidths = false;  // WU 1
+  LineType lineType;
+  FillType fill;
+  double fillPenThickness = 0.3;  // PT, mm
+  double chordAngle = 5;
+  double tickPositive = 0.5, tickNegative = 0.5;  // TL, percent of P2-P1
+  LabelState label;
+  Point carriageReturn;  // where CR in a label returns to
+  bool polygonMode = false;
+  // Status (OS): P1/P2 changed, initialized; OE: the last error (0 none,
+  // 1 unknown instruction, 2 wrong number of parameters, 3 out of range).
+  bool p1p2Changed = false;
+  bool initialized = true;
+  int error = 0;
+};
+
+class Interpreter {
+ public:
+  explicit Interpreter(Sink& sink);
+
+  void Execute(const Command& command);
+  // The end of the input: draws what is pending and ends the last page if
+  // anything was drawn on it.
+  void Finish();
+
+  const PageState& State() const { return state_; }
+  // The current user-unit mapping (identity when scaling is off); OC answers
+  // with ToUser(State().pen).
+  UnitMap Units() const;
+  // OS clears the P1/P2-changed and initialized bits once read; OE clears
+  // the error.
+  void AcknowledgeStatus() { state_.p1p2Changed = state_.initialized = false; }
+  void AcknowledgeError() { state_.error = 0; }
+
+ private:
+  // Page and units (standard_interpreter.cpp).
+  void Initialize(bool keepPlacement);
+  void SetRotation(int degrees);
+  void DefaultP1P2();
+  void SetP1P2(Point p1, Point p2);
+  void SetScale(const std::vector<double>& n);
+  void SetWindow(const std::vector<double>& n);
+  void EndPageIfDrawn();
+  Point Physical(Point logical) const;
+  Point PhysicalDirection(Point logical) const;
+  Point Logical(Point physical) const;
+  Rect ClipRect() const;
+  double Diagonal() const;
+
+  // Moves and pens.
+  void Move(const std::vector<double>& n, std::optional<bool> down, std::optional<bool> relative);
+  void MoveBy(Point target, bool down);
+  void ExecutePolyline(const Command& command);
+  void SelectPen(int pen);
+  void SetPalette(int size);
+  void SetPenColor(const std::vector<double>& n);
+  void SetPenWidth(const std::vector<double>& n);
+  int PaletteIndex(int pen) const;
+  void SetLineType(const std::vector<double>& n);
+  void SetFillType(const std::vector<double>& n);
+
+  // Drawing out (standard_output.cpp): logical points in, clipped physical
+  // operations out.
+  void DrawLine(Point from, Point to);
+  void StrokePhysical(Point a, Point b);
+  void DotPhysical(Point at);
+  void FlushPath();
+  bool PreparePen(const Dash* dash, std::optional<Color> color = std::nullopt);
+  Dash PatternDash() const;
+  void DrawAdaptive(Point a, Point b);
+  void FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule);
+  void SendText(Point logicalAt, const std::string& text, const TextStyle& style);
+
+  // Arcs, shapes and polygons (standard_shapes.cpp).
+  void Circle(const std::vector<double>& n);
+  void Arc(const std::vector<double>& n, bool relative);
+  void Wedge(const std::vector<double>& n, bool fill);
+  void Rectangle(const std::vector<double>& n, bool relative, bool fill);
+  void PolygonMode(const std::vector<double>& n);
+  void PolygonAdd(Point from, Point to, bool down);
+  void PolygonRing(const std::vector<Point>& ring);
+  void FillPolygon(const std::vector<double>& n);
+  void EdgePolygon();
+  void Outline(const std::vector<Point>& closedRing);
+  void Tick(bool alongY);
+  std::vector<Point> ArcInPlotter(Point centreUser, Point startPlotter, double sweep,
+                                  double chord) const;
+
+  // Labels (standard_labels.cpp).
+  void Label(const std::string& bytes);
+  void Symbol(Point at);
+  void UserCharacter(const std::vector<double>& n);
+  void CharacterPlot(const std::vector<double>& n);
+  void SetCharacterSize(const std::vector<double>& n, bool relative);
+  void SetDirection(const std::vector<double>& n, bool relative);
+  Point CharacterSize() const;  // width and height in plotter units
+  Point RunDirection() const;   // unit vector, logical
+  double CellAdvance() const;
+  double LineAdvance() const;
+  TextStyle Style(HAlign h, VAlign v) const;
+
+  Sink& sink_;
+  PageState state_;
+
+  // What the sink was last told, and the polyline being gathered (physical).
+  std::optional<Color> sentColor_;
+  std::optional<double> sentWidth_;
+  std::optional<Dash> sentDash_;
+  std::vector<Point> path_;
+  std::optional<Point> lastDot_;
+  bool drawnOnPage_ = false;
+
+  // The polygon buffer: closed rings of logical points, and for each point
+  // whether the edge that reaches it was drawn with the pen down.
+  struct Ring {
+    std::vector<Point> points;
+    std::vector<bool> down;
+  };
+  std::vector<Ring> polygon_;
+  std::size_t polygonPoints_ = 0;
+  bool peFirstPair_ = true;
+};
+
+}  // namespace hpgl::standard

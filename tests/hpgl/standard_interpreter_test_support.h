@@ -1,0 +1,68 @@
+// Records made by hand for the standard interpreter, and what it sends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hpgl/recording_sink.h"
+#include "hpgl/standard_command.h"
+#include "hpgl/standard_interpreter.h"
+
+namespace hpgl::standard::test_support {
+
+inline Command I(std::string name, std::vector<double> numbers = {}, std::string text = {}) {
+  Command c;
+  c.name = std::move(name);
+  c.numbers = std::move(numbers);
+  c.text = std::move(text);
+  return c;
+}
+
+inline Command Lb(std::string text) { return I("LB", {}, std::move(text)); }
+
+inline Command Pe(std::vector<PolylineStep> steps, bool continues = false) {
+  Command c;
+  c.name = "PE";
+  c.steps = std::move(steps);
+  c.continues = continues;
+  return c;
+}
+
+inline PolylineStep Step(double x, double y, bool up = false, bool absolute = false) {
+  PolylineStep s;
+  s.x = x;
+  s.y = y;
+  s.penUp = up;
+  s.absolute = absolute;
+  return s;
+}
+
+inline PolylineStep PenStep(int pen) {
+  PolylineStep s;
+  s.kind = PolylineStep::kSelectPen;
+  s.pen = pen;
+  return s;
+}
+
+inline bool IsSetup(const std::string& op) {
+  return op.rfind("color ", 0) == 0 || op.rfind("width ", 0) == 0 || op.rfind("dash ", 0) == 0;
+}
+
+// Runs the records through a fresh interpreter and finishes it; returns
+// every operation, or with `drawingOnly` those that draw (no colour, width,
+// dash). The page that Finish ends is left out: tests of page ends ask for
+// it with `withFinalPage`.
+inline std::vector<std::string> Sent(const std::vector<Command>& commands, bool drawingOnly = true,
+                                     bool withFinalPage = false) {
+  RecordingSink sink;
+  Interpreter interpreter(sink);
+  for (const Command& c : commands) interpreter.Execute(c);
+  interpreter.Finish();
+  if (!withFinalPage && !sink.ops.empty() && sink.ops.back() == "page") sink.ops.pop_back();
+  std::vector<std::string> ops;
+  for (const std::string& op : sink.ops)
+    if (!(drawingOnly && IsSetup(op))) ops.push_back(op);
+  return ops;
+}
+
+}  // namespace hpgl::standard::test_support
