@@ -79,7 +79,9 @@ Options:
   --version        show the version and exit
 
 A picture is written to a temporary file beside its name and renamed into
-place when complete, so a failed write leaves any earlier file as it was. An
+place when complete, so a failed write leaves any earlier file as it was; the
+file keeps its mode, and a symbolic link is followed to the file it names. A
+device or a FIFO named as OUTPUT is written straight into. An
 input that cannot be read gives no picture. A file that cannot be drawn to
 the end is reported on standard error, and what was drawn before the error is
 still written. Messages come in the order of the inputs. On a terminal a
