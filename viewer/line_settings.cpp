@@ -97,7 +97,8 @@ bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
     Port = "COM" + std::to_string(number);
     return true;
   }
-  if (text.size() > 1 && text[0] == '/') {
+  // A NUL would end the name the system sees before its end.
+  if (text.size() > 1 && text[0] == '/' && text.find('\0') == std::string::npos) {
     Port = text;
     return true;
   }
@@ -316,8 +317,21 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
 }
 
 std::string MergeLineSettings(const std::string& Text, const TLineSettings& Settings) {
-  const std::string lineEnd = Text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   std::vector<std::string> lines = Lines(Text);
+  // Each line keeps its own end ("\r\n", "\n", none at the very end); a new
+  // line gets the first line's, so a CRLF file stays CRLF.
+  std::vector<std::string> ends(lines.size(), "\n");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i].back() == '\r') {
+      lines[i].pop_back();
+      ends[i] = "\r\n";
+    }
+  }
+  if (!Text.empty() && Text.back() != '\n' && !lines.empty()) {
+    lines.back() += ends.back() == "\r\n" ? "\r" : "";  // a last line without its end stays so
+    ends.back() = "";
+  }
+  const std::string lineEnd = ends.empty() || ends[0].empty() ? "\n" : ends[0];
   std::vector<bool> keep(lines.size(), true);
   std::map<const TSettingKey*, std::size_t> written;  // a key and the line that holds it
   std::map<std::string, std::size_t> lastOfSection;   // lower-case name -> line after which to add
@@ -364,17 +378,19 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
     }
   }
   std::string out = StartsWithByteOrderMark(Text) ? ByteOrderMark : "";
-  const auto put = [&](std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out += line + lineEnd;
+  bool ended = true;  // the text so far ends with a line end
+  const auto put = [&](const std::string& line, const std::string& end) {
+    if (!ended) out += lineEnd;
+    out += line + end;
+    ended = !end.empty();
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (keep[i]) put(lines[i]);
+    if (keep[i]) put(lines[i], ends[i]);
     if (const auto it = added.find(i); it != added.end()) {
-      for (const std::string& line : it->second) put(line);
+      for (const std::string& line : it->second) put(line, lineEnd);
     }
   }
-  for (const std::string& line : atEnd) put(line);
+  for (const std::string& line : atEnd) put(line, lineEnd);
   return out;
 }
 std::string LineSettingsPath() { return prefix::Root() + "/plotix-disp.ini"; }

@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PortNeitherComNorPath", "[Line]\nPort=ttyUSB0\n", "2 行目: ポートは"},
         DamageCase{"PortComZero", "[Line]\nPort=COM0\n", "2 行目: ポートは"},
         DamageCase{"PortCom257", "[Line]\nPort=COM257\n", "2 行目: ポートは"},
+        DamageCase{"PortWithANulByte", std::string("[Line]\nPort=/dev/tty\0S0\n", 23), "2 行目: ポートは"},
         DamageCase{"WaitTooShort", "[Line]\nSilence=99\n", "2 行目: 待ち時間"},
         DamageCase{"WaitNegative", "[Line]\nFirstByteWait=-1\n", "2 行目: 待ち時間"},
         DamageCase{"KeyTwice", "[Line]\nBitRate=9600\nbitrate=1200\n", "3 行目: bitrate が二度あります"},
