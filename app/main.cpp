@@ -8,6 +8,7 @@
 #include "platform/vcl/command_line.h"
 #include "platform/vcl/display_check.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/shell_quote.h"
 #include "platform/vcl/thread.h"
 #include "platform/win32/serial_devices.h"
 #include "plotix_version.h"
@@ -24,15 +25,17 @@ constexpr char Description[] =
     "prefix and changed in the window's context menu (Ctrl+L); the options below\n"
     "override them for one run without changing the file.";
 
+// One port a line; a name with a line break in it is quoted as the shell
+// would, so that every line is one port.
 int ListPorts() {
   for (const std::string& port : serial_devices::ListPorts()) {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(port, error);
     if (error) {
-      std::printf("%s\n", port.c_str());
+      std::printf("%s\n", ShellQuoted(port).c_str());
     } else {
       const auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(port).parent_path() / target, error);
-      std::printf("%s -> %s\n", port.c_str(), resolved.c_str());
+      std::printf("%s -> %s\n", ShellQuoted(port).c_str(), ShellQuoted(resolved.string()).c_str());
     }
   }
   return 0;

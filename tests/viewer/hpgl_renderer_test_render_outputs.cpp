@@ -182,11 +182,15 @@ TEST_F(RenderOutputs, AnOutputThatIsNoRegularFileIsWrittenIntoAndALinkIsFollowed
                        (c.Prepare.empty() ? "true" : c.Prepare)));
     EXPECT_EQ(0, Shell(c.Command));
     EXPECT_EQ(c.TypeAfter, TypeOf(In("out.png")));
-    if (!c.Holds.empty())
+    if (!c.Holds.empty()) {
       EXPECT_TRUE(ReadAll(In(c.Holds)) == picture) << c.Holds << " does not hold the picture";
-    if (!c.ModeAfter.empty()) EXPECT_EQ(c.ModeAfter, ModeOf(In(c.Holds)));
-    if (c.NeedsNamespace)
+    }
+    if (!c.ModeAfter.empty()) {
+      EXPECT_EQ(c.ModeAfter, ModeOf(In(c.Holds)));
+    }
+    if (c.NeedsNamespace) {
       EXPECT_EQ("", ReadAll(In("out.png")));  // the file under the device is untouched
+    }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(Folder.Path)) {
       const std::string name = entry.path().filename();
@@ -280,6 +284,39 @@ TEST_F(RenderOutputs, TheSvgHasTheGeometryOfThePng) {
     EXPECT_LE(InkWithoutMatch(svg, png), ink / 20) << "of " << ink << " inked pixels";
     EXPECT_LE(InkWithoutMatch(svg, png, colours), ink / 50) << "of " << ink << " inked pixels";
   }
+}
+
+// A smoothing renderer draws the SVG's dotted lines as dots: every other
+// pixel of the line inked, the ones between left white, as on the PNG.
+TEST_F(RenderOutputs, DottedLinesOfTheSvgStayDotted) {
+  Folder.Write("dots.HPG", "SP1;LT1;PU;PA400,800;PD;PA3200,800;PU;PA800,300;PD;PA800,1400;SP\r");
+  ASSERT_EQ(0, Run({In("dots.HPG"), In("dots.png")})) << Errors;
+  ASSERT_EQ(0, Run({In("dots.HPG"), In("dots.svg")})) << Errors;
+  const QImage png(QString::fromStdString(In("dots.png")));
+  const QImage svg = RasteriseSvg(ReadAll(In("dots.svg")));
+  ASSERT_FALSE(png.isNull());
+  ASSERT_FALSE(svg.isNull());
+  // The pixels of the PNG's dotted lines (the only ink), and how many of
+  // them the SVG inks and how many it leaves white.
+  int dots = 0;
+  int gaps = 0;
+  int svgOnDots = 0;
+  int svgOnGaps = 0;
+  for (int y = 1; y + 1 < png.height(); ++y) {
+    for (int x = 1; x + 1 < png.width(); ++x) {
+      const bool ink = Inked(png.pixel(x, y));
+      const bool lineHere = ink || (Inked(png.pixel(x - 1, y)) && Inked(png.pixel(x + 1, y))) ||
+                            (Inked(png.pixel(x, y - 1)) && Inked(png.pixel(x, y + 1)));
+      if (!lineHere) continue;
+      (ink ? dots : gaps) += 1;
+      const bool svgInk = qGray(svg.pixel(x, y)) < 128;
+      (ink ? svgOnDots : svgOnGaps) += svgInk;
+    }
+  }
+  ASSERT_GT(dots, 100);
+  ASSERT_GT(gaps, 100);
+  EXPECT_GT(svgOnDots, dots * 9 / 10) << "dots the SVG leaves out";
+  EXPECT_LT(svgOnGaps, gaps / 10) << "gaps the SVG fills";
 }
 
 TEST_F(RenderOutputs, TheScreenPdfHasTheGeometryOfThePng) {
