@@ -249,8 +249,8 @@ std::vector<Job> PlanJobs(const Options& o) {
         for (int n = 2; !taken.insert(Identity(output)).second; ++n) {
           output = (fs::path(*o.outDir) / (stem + "-" + std::to_string(n) + ExtensionOf(format))).string();
         }
-        note = ShellQuoted(input) + ": written as " + ShellQuoted(output) + ", since " + ShellQuoted(first) +
-               " is an earlier input's picture";
+        note = ShellQuoted(input) + ": written as " + ShellQuoted(output) + ", since " +
+               ShellQuoted(first) + " is an earlier input's picture";
       }
       jobs.push_back({input, output, format, note});
     }
@@ -368,7 +368,8 @@ class Renderer {
     for (const std::string& name : {jobs_[i].Input, jobs_[i].Output}) {
       const std::string quoted = ShellQuoted(name);
       if (quoted == name) continue;
-      for (std::size_t at = own.find(name); at != std::string::npos; at = own.find(name, at + quoted.size())) {
+      for (std::size_t at = own.find(name); at != std::string::npos;
+           at = own.find(name, at + quoted.size())) {
         own.replace(at, name.size(), quoted);
       }
     }

@@ -626,7 +626,8 @@ TEST(ShellQuoted, QuotesOnlyWhatNeedsItAndTheShellGivesTheNameBack) {
     EXPECT_EQ(ShellQuoted(name), quoted) << name;
     if (quoted == name) continue;
     // bash reads the quoted name back as the name.
-    const fs::path script = fs::temp_directory_path() / ("plotix-quote-" + std::to_string(::getpid()) + ".sh");
+    const fs::path script =
+        fs::temp_directory_path() / ("plotix-quote-" + std::to_string(::getpid()) + ".sh");
     std::ofstream(script) << "printf %s " << quoted;
     std::string back;
     if (FILE* pipe = ::popen(("bash " + script.string()).c_str(), "r")) {

@@ -93,16 +93,20 @@ TEST_F(RenderTool, NamesWithLineBreaksAreQuotedAsTheShellWould) {
   EXPECT_NE(std::string::npos, Errors.find("$'" + In("two\\nlines.HPG") + "'")) << Errors;
   EXPECT_EQ(std::string::npos, Errors.find(broken)) << Errors;
   EXPECT_EQ(2, Run({"--out-dir", In("no\nfolder"), In(broken + ".HPG")}));
-  EXPECT_NE(std::string::npos, Errors.find("the folder $'" + In("no\\nfolder") + "' does not exist")) << Errors;
+  EXPECT_NE(std::string::npos,
+            Errors.find("the folder $'" + In("no\\nfolder") + "' does not exist"))
+      << Errors;
 }
 
 TEST_F(RenderTool, AClosedStandardOutputIsNamed) {
-  const std::string command = Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " - >&- 2>" + Quote(In("err.txt"));
+  const std::string command =
+      Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " - >&- 2>" + Quote(In("err.txt"));
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(ReadAll(In("err.txt")), "plotix-render: cannot write -: standard output is closed\n");
   // A named output is written all the same.
-  const std::string named = Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " " + Quote(In("sweep.png")) + " >&-";
+  const std::string named =
+      Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " " + Quote(In("sweep.png")) + " >&-";
   EXPECT_EQ(0, std::system(named.c_str()));
   EXPECT_EQ(500u, SizeOfPng(ReadAll(In("sweep.png"))).Width);
 }
