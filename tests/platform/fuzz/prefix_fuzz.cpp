@@ -61,10 +61,13 @@ void RemovePrefix() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const fs::path root = fs::temp_directory_path() / ("plotix-prefix-fuzz-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("plotix-prefix-fuzz-" + std::to_string(::getpid()));
   ::setenv("PLOTIX_PREFIX", root.c_str(), 1);
   Drive = (root / "drive_c").string();
-  for (const char* folder : {"PLOTIX/Sub/deep", "Café/Müller", "a/B/c", "\xff" "x/y"}) {
+  for (const char* folder : {"PLOTIX/Sub/deep", "Café/Müller", "a/B/c",
+                             "\xff"
+                             "x/y"}) {
     fs::create_directories(fs::path(Drive) / folder);
   }
   for (const char* file : {"PLOTIX/2403051407.HPG", "a/B/File.txt"}) {
@@ -91,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(("/" + rest + "/").find("/../") == std::string::npos, "a '..' is left in the path", mapped);
 
   const std::string existing = ExistingPart(mapped);
-  for (const std::string& other : {"c:\\" + WithCase(text, true), "C:\\" + WithCase(text, false),
-                                   "c:\\NoSuchFolder\\..\\" + text, "c:\\gone\\Deeper\\..\\..\\" + text}) {
-    Check(ExistingPart(prefix::NativePath(other)) == existing, "another road reaches another folder", other);
+  for (const std::string& other :
+       {"c:\\" + WithCase(text, true), "C:\\" + WithCase(text, false),
+        "c:\\NoSuchFolder\\..\\" + text, "c:\\gone\\Deeper\\..\\..\\" + text}) {
+    Check(ExistingPart(prefix::NativePath(other)) == existing,
+          "another road reaches another folder", other);
   }
   return 0;
 }

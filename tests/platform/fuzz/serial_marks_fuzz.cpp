@@ -26,7 +26,8 @@ void Check(bool condition, const char* what) {
 }
 
 bool Same(const UnmarkedInput& a, const UnmarkedInput& b) {
-  return a.data == b.data && a.errors == b.errors && a.breaks == b.breaks && a.errorMarks == b.errorMarks;
+  return a.data == b.data && a.errors == b.errors && a.breaks == b.breaks &&
+         a.errorMarks == b.errorMarks;
 }
 
 // The first byte chooses the parity and the sizes of the pieces.

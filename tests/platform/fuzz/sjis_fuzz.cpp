@@ -44,7 +44,8 @@ bool ValidUtf8(const std::string& text) {
       code = (code << 6) | (byte(i + k) & 0x3F);
     }
     constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
     i += length;
   }
   return true;
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(ValidUtf8(text), "the decoded text is not valid UTF-8");
   Check(size == 0 || !text.empty(), "bytes decoded to nothing");
   bool printableAscii = true;
-  for (const unsigned char c : bytes) printableAscii = printableAscii && c >= 0x20 && c < 0x7F && c != 0x5C && c != 0x7E;
+  for (const unsigned char c : bytes)
+    printableAscii = printableAscii && c >= 0x20 && c < 0x7F && c != 0x5C && c != 0x7E;
   if (printableAscii) Check(text == bytes, "printable ASCII changed");
   return 0;
 }
