@@ -8,6 +8,7 @@
 #include "platform/vcl/command_line.h"
 #include "platform/vcl/display_check.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/shell_quote.h"
 #include "platform/vcl/thread.h"
 #include "platform/win32/serial_devices.h"
 #include "plotix_version.h"
@@ -24,34 +25,17 @@ constexpr char Description[] =
     "prefix and changed in the window's context menu (Ctrl+L); the options below\n"
     "override them for one run without changing the file.";
 
-// The line options and the settings file's keys they stand for.
-struct LineOption {
-  const char* name;
-  const char* key;
-  const char* valueName;
-  const char* description;
-};
-constexpr LineOption LineOptions[] = {
-    {"port", "Port", "PORT", "Serial port: COMn (default COM1) or a device path such as /dev/ttyUSB0."},
-    {"baud", "BitRate", "RATE", "Bit rate, 1 to 4000000 (default 38400)."},
-    {"data-bits", "DataBits", "BITS", "Data bits: 7 or 8 (default 8)."},
-    {"parity", "Parity", "PARITY", "Parity: none, odd or even (default none)."},
-    {"stop-bits", "StopBits", "BITS", "Stop bits: 1, 1.5 or 2 (default 1)."},
-    {"flow", "FlowControl", "FLOW",
-     "Flow control: rtscts, dtrdsr, xonxoff, halfhigh, halflow or none (default none)."},
-    {"first-byte-wait", "FirstByteWait", "MS", "How long a capture waits for the first byte (default 33000)."},
-    {"silence", "Silence", "MS", "Silence that ends a plot (default 3000)."},
-};
-
+// One port a line; a name with a line break in it is quoted as the shell
+// would, so that every line is one port.
 int ListPorts() {
   for (const std::string& port : serial_devices::ListPorts()) {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(port, error);
     if (error) {
-      std::printf("%s\n", port.c_str());
+      std::printf("%s\n", ShellQuoted(port).c_str());
     } else {
       const auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(port).parent_path() / target, error);
-      std::printf("%s -> %s\n", port.c_str(), resolved.c_str());
+      std::printf("%s -> %s\n", ShellQuoted(port).c_str(), ShellQuoted(resolved.string()).c_str());
     }
   }
   return 0;
@@ -61,8 +45,8 @@ int ListPorts() {
 
 int main(int argc, char** argv) {
   TCommandLine commandLine("plotix-disp", PlotixVersion, Description);
-  for (const LineOption& option : LineOptions) {
-    commandLine.AddOption(option.name, option.description, option.valueName);
+  for (const TSettingKey& key : SettingKeys()) {
+    commandLine.AddOption(key.Option, key.Description, key.ValueName);
   }
   commandLine.AddOption("list-ports", "List the serial ports present and exit.");
   commandLine.AddArgument("FILE", "An HP-GL file to display at start.", "[FILE]");
@@ -74,12 +58,13 @@ int main(int argc, char** argv) {
   if (outcome != TCommandLine::TOutcome::Run) return commandLine.Answer(outcome);
 
   TLineOverrides overrides;
-  for (const LineOption& option : LineOptions) {
-    if (!commandLine.IsSet(option.name)) continue;
+  for (const TSettingKey& key : SettingKeys()) {
+    if (!commandLine.IsSet(key.Option)) continue;
     AnsiString error;
-    if (!SetLineOverride(overrides, option.key, commandLine.Value(option.name), error)) {
-      std::fprintf(stderr, "plotix-disp: --%s: %s\nTry 'plotix-disp --help' for more information.\n",
-                   option.name, error.c_str());
+    if (!SetLineOverride(overrides, key.Key, commandLine.Value(key.Option), error)) {
+      std::fprintf(stderr,
+                   "plotix-disp: --%s: %s\nTry 'plotix-disp --help' for more information.\n",
+                   key.Option, error.c_str());
       return 2;
     }
   }

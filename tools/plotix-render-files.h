@@ -6,8 +6,10 @@
 // Writes `bytes` to `path` (a UTF-8 name) through a temporary file in the same
 // folder: every write and the close are checked, then the file is renamed over
 // `path`. On failure the temporary file is removed, an earlier file of that
-// name is left as it was, `error` says why, and the result is false. The new
-// file gets the mode a newly created file would get (0666 less the umask).
+// name is left as it was, `error` says why, and the result is false. A file
+// that existed keeps its mode; a new one gets 0666 less the umask. A symbolic
+// link is followed and the file it leads to replaced; a device, a FIFO or a
+// terminal is written straight into (ReplaceFileContents).
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
 
 // Writes `bytes` to standard output; false (with `error`) when a write fails.

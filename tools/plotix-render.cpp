@@ -9,6 +9,7 @@
 // one page at 360 dots per inch. The output's extension chooses the file:
 // .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
 // inch). See kDescription and kEpilogue for the rest.
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/printers.h"
+#include "platform/vcl/shell_quote.h"
 #include "platform/vcl/vector_picture.h"
 #include "platform/win32/prefix.h"
 #include "plotix_version.h"
@@ -68,7 +70,9 @@ an extension gets the --format, PNG by default (PDF with --printer). OUTPUT
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
-place when complete, so a failed write leaves any earlier file as it was. An
+place when complete, so a failed write leaves any earlier file as it was; the
+file keeps its mode, and a symbolic link is followed to the file it names. A
+device or a FIFO named as OUTPUT is written straight into. An
 input that cannot be read gives no picture. A file that cannot be drawn to
 the end is reported on standard error, and what was drawn before the error is
 still written. Messages come in the order of the inputs. On a terminal a
@@ -192,7 +196,7 @@ Format FormatFor(const std::string& output, const Options& o) {
   if (extension.empty()) return fallback;
   const std::optional<Format> format = FormatNamed(extension.substr(1));
   if (!format) {
-    throw UsageError("cannot tell the format of " + output +
+    throw UsageError("cannot tell the format of " + ShellQuoted(output) +
                      " from its extension (.png, .pdf or .svg)");
   }
   return *format;
@@ -218,7 +222,11 @@ std::vector<Job> PlanJobs(const Options& o) {
     jobs.push_back({o.names[0], o.names[1], Format::Png, ""});  // the format once the name is safe
   } else {
     std::error_code error;
-    if (!fs::is_directory(*o.outDir, error)) throw UsageError("not a folder: " + *o.outDir);
+    const fs::file_status status = fs::status(*o.outDir, error);
+    if (status.type() == fs::file_type::not_found) {
+      throw UsageError("the folder " + ShellQuoted(*o.outDir) + " does not exist");
+    }
+    if (!fs::is_directory(status)) throw UsageError("not a folder: " + ShellQuoted(*o.outDir));
     const Format format = o.format.value_or(o.forPrinter ? Format::Pdf : Format::Png);
     std::set<std::string> taken;
     for (const std::string& input : o.names) {
@@ -230,8 +238,8 @@ std::vector<Job> PlanJobs(const Options& o) {
         for (int n = 2; !taken.insert(Identity(output)).second; ++n) {
           output = (fs::path(*o.outDir) / (stem + "-" + std::to_string(n) + ExtensionOf(format))).string();
         }
-        note = input + ": written as " + output + ", since " + first +
-               " is an earlier input's picture";
+        note = ShellQuoted(input) + ": written as " + ShellQuoted(output) + ", since " +
+               ShellQuoted(first) + " is an earlier input's picture";
       }
       jobs.push_back({input, output, format, note});
     }
@@ -248,7 +256,7 @@ std::vector<Job> PlanJobs(const Options& o) {
     if (job.Output == "-") continue;
     const auto id = FileId(job.Output);
     if (inputs.count(Identity(job.Output)) > 0 || (id && inputFiles.count(*id) > 0)) {
-      throw UsageError("the output " + job.Output + " is one of the inputs");
+      throw UsageError("the output " + ShellQuoted(job.Output) + " is one of the inputs");
     }
   }
   if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
@@ -344,10 +352,22 @@ class Renderer {
     result.Bytes.shrink_to_fit();
   }
 
-  // On the main thread, in input order; true when job i went well.
+  // On the main thread, in input order; true when job i went well. The
+  // job's names are quoted as the shell would where they need it (a line
+  // break in a name would otherwise look like two messages).
   bool Report(std::size_t i, std::string& messages) {
-    if (!jobs_[i].Note.empty()) messages += "plotix-render: " + jobs_[i].Note + "\n";
-    messages += results_[i].Messages;
+    std::string own;
+    if (!jobs_[i].Note.empty()) own += "plotix-render: " + jobs_[i].Note + "\n";
+    own += results_[i].Messages;
+    for (const std::string& name : {jobs_[i].Input, jobs_[i].Output}) {
+      const std::string quoted = ShellQuoted(name);
+      if (quoted == name) continue;
+      for (std::size_t at = own.find(name); at != std::string::npos;
+           at = own.find(name, at + quoted.size())) {
+        own.replace(at, name.size(), quoted);
+      }
+    }
+    messages += own;
     return results_[i].Ok;
   }
 
@@ -408,6 +428,9 @@ void KeepPicturesOnTheHeap() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard output would otherwise
+  // be the number of the next file opened, and "-" would write into that.
+  const bool standardOutputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1;
   KeepPicturesOnTheHeap();
   TCommandLine commandLine("plotix-render", PlotixVersion, kDescription);
   DeclareOptions(commandLine);
@@ -425,6 +448,12 @@ int main(int argc, char** argv) {
     std::cerr << "plotix-render: " << error.what() << "\n"
               << kSynopsis << "(plotix-render --help lists the options)\n";
     return kExitUsage;
+  }
+  for (const Job& job : jobs) {
+    if (job.Output == "-" && standardOutputClosed) {
+      std::cerr << "plotix-render: cannot write -: standard output is closed\n";
+      return kExitFailed;
+    }
   }
   const int workers = options.jobs > 0
                           ? options.jobs

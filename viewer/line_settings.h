@@ -20,12 +20,21 @@
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
-// file damaged: LoadLineSettings then reports where and what, and the whole
-// file is set aside for the defaults, never half of it.
+// file damaged: LoadLineSettings then reports where and what, and the capture
+// uses the defaults, never half of the file; the dialog starts from every
+// value that could be read. A UTF-8 byte-order mark and CRLF line ends are
+// accepted. Saving rewrites only the lines of the keys below and keeps every
+// other line as it stands: comments, unknown keys, other sections.
+//
+// Every key lives in one table, SettingKeys(): the file's reader and writer,
+// the command-line options of plotix-disp and the overrides all go through
+// it, so a new setting is one row there (and its field).
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/comm_enums.h"
@@ -77,40 +86,71 @@ bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error);
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error);
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error);
 
-// The INI text of the settings, every key written.
+// One key of the settings file, which is also an option of plotix-disp.
+struct TSettingKey {
+  const char* Section;      // "Line"; matched without regard to case
+  const char* Key;          // "BitRate"; matched without regard to case
+  const char* Option;       // "baud": the long option that overrides it
+  const char* ValueName;    // "RATE": the option's value in --help
+  const char* Description;  // the option's line in --help
+  // Checks the text (as in the file: blanks around it do not count) and sets
+  // the field; false with the fault in Error, the settings unchanged.
+  std::function<bool(const AnsiString& Text, TLineSettings& Settings, AnsiString& Error)> Read;
+  // The field as the file holds it.
+  std::function<std::string(const TLineSettings& Settings)> Write;
+};
+
+// Every key, in the order the file lists them.
+const std::vector<TSettingKey>& SettingKeys();
+// The key of that name (any letter case) in that section; nullptr when none.
+const TSettingKey* FindSettingKey(const std::string& Section, const std::string& Key);
+
+// The INI text of the settings, every key written, for a new file.
 std::string FormatLineSettings(const TLineSettings& Settings);
 // Reads INI text over the defaults. On damage returns false with the line
-// number (0: the file as a whole) and the fault in Error.
+// number (0: the file as a whole) and the fault in Error; Settings then holds
+// the values of every good line (the first of a key given twice), and the
+// defaults for the rest.
 bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Line,
                        AnsiString& Error);
+// Text with the settings' keys set to Settings and every other line kept:
+// each key's first line in its section is rewritten (or kept as it stands
+// when it already says that value), a second line of the same key is dropped,
+// a missing key is added after its section's last key, a missing section at
+// the end. Keeps a byte-order mark and CRLF line ends.
+std::string MergeLineSettings(const std::string& Text, const TLineSettings& Settings);
+
+// The longest settings file that is read (1 MiB): a larger one is refused.
+inline constexpr std::size_t MaxLineSettingsFileSize = 1 << 20;
 
 // <prefix>/plotix-disp.ini, a native path.
 std::string LineSettingsPath();
 
-// What reading the file gave: the settings to use, and when the file was
-// damaged or unreadable, the report (file name, line and fault). A missing
-// file gives the defaults and no report.
+// What reading the file gave. A missing file gives the defaults and no
+// report. Only a regular file of at most MaxLineSettingsFileSize bytes is
+// read: a FIFO, a device or a folder is refused without waiting or reading.
 struct TLineSettingsLoad {
-  TLineSettings Settings;
-  AnsiString Problem;  // empty when the file was fine or missing
+  TLineSettings Settings;   // what the capture uses: the defaults unless the file was fine
+  TLineSettings Read;       // what could be read: every good line over the defaults
+  AnsiString Problem;       // the report (file name, line, fault); empty when fine or missing
+  bool Unreadable = false;  // the file is there but none of it could be read
 };
 TLineSettingsLoad LoadLineSettings(const std::string& Path = LineSettingsPath());
 
-// Writes the file atomically: a temporary file beside it, flushed, renamed
-// over it. Raises EInOutError naming the file and the reason; the old file
-// is then whole.
-void SaveLineSettings(const TLineSettings& Settings, const std::string& Path = LineSettingsPath());
+// Writes the settings into the file atomically (a temporary file beside it,
+// flushed, renamed over it; a symbolic link is followed), merged into what
+// the file holds (MergeLineSettings); a file that does not exist is made
+// with every key. A file that is there but cannot be read is replaced only
+// with ReplaceUnreadable; otherwise, and for a name that is no regular file,
+// raises EInOutError naming the file and the reason. The old file is whole
+// after any failure.
+void SaveLineSettings(const TLineSettings& Settings, const std::string& Path = LineSettingsPath(),
+                      bool ReplaceUnreadable = false);
 
 // Settings given on the command line for one run: each replaces the file's.
 struct TLineOverrides {
-  std::optional<AnsiString> Port;
-  std::optional<int> BitRate;
-  std::optional<int> CharSize;
-  std::optional<TCommParityBits> Parity;
-  std::optional<TCommStopBits> StopBits;
-  std::optional<TCommFlowCtrls> FlowCtrl;
-  std::optional<int> FirstByteWaitMs;
-  std::optional<int> SilenceMs;
+  // The keys given and their checked texts, in the order given.
+  std::vector<std::pair<const TSettingKey*, AnsiString>> Values;
 
   void ApplyTo(TLineSettings& Settings) const;
 };

@@ -87,6 +87,8 @@ TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
 
 void TLineSettingsForm::Load(const TLineSettings& Settings) {
   PortBox->SetText(Settings.Port);
+  FLoadedPort = Settings.Port;
+  FShownPort = PortBox->Text();
   BitRateBox->SetText(std::to_string(Settings.BitRate));
   CharSizeBox->SetItemIndex(Settings.CharSize == 7 ? 0 : 1);
   ParityBox->SetItemIndex(Settings.Parity);
@@ -98,7 +100,9 @@ void TLineSettingsForm::Load(const TLineSettings& Settings) {
 
 bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
   TLineSettings read;
-  if (!ParsePort(PortBox->Text(), read.Port, Error) || !ParseBitRate(BitRateBox->Text(), read.BitRate, Error) ||
+  const AnsiString port = PortBox->Text() == FShownPort ? FLoadedPort : PortBox->Text();
+  if (!ParsePort(port, read.Port, Error) ||
+      !ParseBitRate(BitRateBox->Text(), read.BitRate, Error) ||
       !ParseCharSize(CharSizeBox->Text(), read.CharSize, Error) ||
       !ParseWaitMs(FirstByteWaitEdit->Text(), read.FirstByteWaitMs, Error) ||
       !ParseWaitMs(SilenceEdit->Text(), read.SilenceMs, Error)) {

@@ -29,6 +29,12 @@ class TLineSettingsForm : public TForm {
 
  private:
   void OkButtonClick(TComponent* Sender);
+
+  // The port as loaded, and as the box then showed it: a name that is not
+  // UTF-8 shows with replacement characters, and unless the user edits it,
+  // its bytes are what Read gives back.
+  AnsiString FLoadedPort;
+  AnsiString FShownPort;
 };
 
 // The dialog while it is shown; nullptr otherwise.

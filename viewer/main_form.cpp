@@ -207,9 +207,19 @@ void TForm1::DropFiles(const std::vector<AnsiString>& Files) {
 }
 
 void TForm1::LineSettingsClick(TComponent*) {
-  TLineSettings settings = CaptureLineSettings();
+  const std::string path = LineSettingsPath();
+  const TLineSettingsLoad load = LoadLineSettings(path);
+  if (!load.Problem.empty()) ShowMessage(load.Problem);
+  // A damaged file's good lines are shown, not the defaults the capture uses.
+  TLineSettings settings = load.Read;
+  LineOverrides.ApplyTo(settings);
   if (!EditLineSettings(settings)) return;
-  SaveLineSettings(settings);
+  // What could not be read is lost by the save: only when the user says so.
+  if (load.Unreadable &&
+      !ConfirmMessage(settings_texts::Substitute(settings_texts::ReplaceUnreadable, {path}))) {
+    return;
+  }
+  SaveLineSettings(settings, path, load.Unreadable);
   // What the user chose now holds, over what the command line said.
   LineOverrides = TLineOverrides();
 }

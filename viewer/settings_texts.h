@@ -46,6 +46,9 @@ inline constexpr char AtLine[] = "%1 行目: %2";
 inline constexpr char LoadProblem[] = "設定ファイル %1 を使えません。既定の設定で受信します。\n%2";
 inline constexpr char Unreadable[] = "読めません (%1)";
 inline constexpr char SaveFailed[] = "設定ファイル %1 を保存できません: %2";
+inline constexpr char ReplaceUnreadable[] =
+    "設定ファイル %1 "
+    "は読めなかったので、保存するとその内容はこの設定で置き換えられます。保存しますか?";
 
 // The second line of a failed open: the device, then the reason.
 inline constexpr char DeviceMissing[] = "%1: デバイスがありません（抜かれたか、このポートはありません）";

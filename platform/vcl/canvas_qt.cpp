@@ -151,7 +151,13 @@ void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
   const std::vector<int> runs = DashRuns(FPen.Style);
   if (width <= 1) {
     pen.setCapStyle(Qt::FlatCap);
-    if (!runs.empty()) pen.setDashPattern(QList<qreal>(runs.begin(), runs.end()));
+    if (!runs.empty()) {
+      pen.setDashPattern(QList<qreal>(runs.begin(), runs.end()));
+      // A line drawn through pixel centres starts half a pixel into its first
+      // pixel: so do its dashes, which then cover whole pixels as on the
+      // raster (a one-pixel dot on a pixel's edge smooths to a solid grey).
+      pen.setDashOffset(LineOffset());
+    }
   } else {
     // Wide pens draw solid with round ends, whatever their style.
     pen.setCapStyle(Qt::RoundCap);

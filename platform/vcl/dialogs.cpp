@@ -84,3 +84,18 @@ void ShowMessage(const AnsiString& Text) {
   QMessageBox box(QMessageBox::Warning, title, vcl_qt::ToQString(Text), QMessageBox::Ok);
   box.exec();
 }
+
+bool ConfirmMessage(const AnsiString& Text) {
+  QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr || QThread::currentThread() != app->thread()) {
+    std::fprintf(stderr, "%s\n", Text.c_str());
+    return false;
+  }
+  const QString title = Application->Title.empty() ? QCoreApplication::applicationName()
+                                                   : vcl_qt::ToQString(Application->Title);
+  QMessageBox box(QMessageBox::Question, title, vcl_qt::ToQString(Text),
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}

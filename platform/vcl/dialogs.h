@@ -54,3 +54,9 @@ class TPrintDialog : public TComponent {
 // application's other boxes. Without a Qt GUI application (or off its
 // thread) the text goes to standard error instead.
 void ShowMessage(const AnsiString& Text);
+
+// A modal question with the buttons Yes and No, No being the default, titled
+// like ShowMessage's boxes. True only when the user pressed Yes; closing the
+// box is No. Without a Qt GUI application (or off its thread) the text goes
+// to standard error and the answer is No.
+bool ConfirmMessage(const AnsiString& Text);

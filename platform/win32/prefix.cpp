@@ -170,7 +170,8 @@ std::string ComDevicePath(int portNo) {
 }
 
 std::string NativePath(const std::string& path) {
-  if (path.empty()) return {};
+  // The system would read a name only up to its NUL: another name than given.
+  if (path.empty() || path.find('\0') != std::string::npos) return {};
   if (path.front() == '/') return path;  // already native
 
   std::string base;
@@ -187,24 +188,32 @@ std::string NativePath(const std::string& path) {
   }
 
   std::vector<std::string> mapped;
-  bool stillOnDisk = true;
+  // How many of the mapped components, from the first, exist on disk: below
+  // a missing one nothing exists either, until ".." takes it away again.
+  std::size_t onDisk = 0;
   for (const std::string& part : SplitDosPath(rest)) {
     if (part == ".") continue;
     if (part == "..") {
       // A drive's root has nothing above it; the working folder has.
       if (!mapped.empty() && mapped.back() != "..") {
         mapped.pop_back();
+        onDisk = std::min(onDisk, mapped.size());
       } else if (relative) {
         mapped.emplace_back("..");
+        if (onDisk + 1 == mapped.size()) ++onDisk;
       }
       continue;
     }
-    std::string folder = base;
-    for (const std::string& m : mapped) folder += "/" + m;
-    std::string found = stillOnDisk ? FindEntry(folder, part) : std::string{};
+    std::string found;
+    if (onDisk == mapped.size()) {
+      std::string folder = base;
+      for (const std::string& m : mapped) folder += "/" + m;
+      found = FindEntry(folder, part);
+    }
     if (found.empty()) {
-      stillOnDisk = false;  // below a missing component nothing exists either
       found = part;
+    } else {
+      ++onDisk;
     }
     mapped.push_back(std::move(found));
   }
@@ -220,7 +229,9 @@ std::string Prepare(const std::vector<std::string>& folders) {
     if (std::string error = MakeFolders(own); !error.empty()) return error;
   }
   for (const std::string& folder : folders) {
-    if (std::string error = MakeFolders(NativePath(folder)); !error.empty()) return error;
+    const std::string native = NativePath(folder);
+    if (native.empty()) return folder.substr(0, folder.find('\0')) + ": " + std::strerror(EINVAL);
+    if (std::string error = MakeFolders(native); !error.empty()) return error;
   }
   return {};
 }

@@ -32,15 +32,18 @@ std::string ComDevicePath(int portNo);  // what COMn opens
 // The prefix on disk is not touched (the program's own DefineDosDevice).
 void DefineComDevice(int portNo, const std::string& path);
 // "C:\plotix\2403051407.HPG" -> "<prefix>/drive_c/PLOTIX/2403051407.HPG"
-// (with the spelling of the folder on disk). Empty in, empty out.
+// (with the spelling of the folder on disk), whatever road of ".." leads
+// there. Empty in, empty out; a name that holds a NUL byte maps to the empty
+// name, which names no file.
 std::string NativePath(const std::string& path);
 
 // Makes a fresh prefix ready, as installing the system and then a program
 // would have: the prefix, drive_c/ (drive C:), dosdevices/ (the COM port
 // links) and each of `folders` (DOS or native paths) with every folder above
 // it. What exists is kept; a folder that exists in another letter case is
-// that folder. Returns an empty text when every folder exists afterwards,
-// else "<native folder>: <reason>" for the first one that could not be made.
+// that folder, so no second folder differing only in case is ever made. A
+// name holding a NUL byte is refused (EINVAL). Returns an empty text when every folder exists
+// afterwards, else "<native folder>: <reason>" for the first one that could not be made.
 std::string Prepare(const std::vector<std::string>& folders);
 
 }  // namespace prefix

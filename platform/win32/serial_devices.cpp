@@ -68,13 +68,17 @@ bool ListedIn(gid_t group) {
 
 }  // namespace
 
-std::vector<std::string> ListPorts() {
-  std::vector<std::string> ports = Matching("/dev/serial/by-id", "");
+std::vector<std::string> ListPorts(const std::string& Devices) {
+  std::vector<std::string> ports;
+  for (const std::string& link : Matching(Devices + "/serial/by-id", "")) {
+    struct stat device {};
+    if (::stat(link.c_str(), &device) == 0) ports.push_back(link);  // else its adapter is gone
+  }
   for (const char* kind : {"ttyUSB", "ttyACM"}) {
-    const std::vector<std::string> found = Matching("/dev", kind);
+    const std::vector<std::string> found = Matching(Devices, kind);
     ports.insert(ports.end(), found.begin(), found.end());
   }
-  for (const std::string& port : Matching("/dev", "ttyS")) {
+  for (const std::string& port : Matching(Devices, "ttyS")) {
     if (HasUart(port)) ports.push_back(port);
   }
   return ports;

@@ -12,8 +12,10 @@ namespace serial_devices {
 // The ports present: the names under /dev/serial/by-id first (they stay the
 // same whichever socket an adapter is plugged into), then /dev/ttyUSB*,
 // /dev/ttyACM* and the /dev/ttyS* that have a UART behind them, each group in
-// natural order (ttyS2 before ttyS10).
-std::vector<std::string> ListPorts();
+// natural order (ttyS2 before ttyS10). A by-id link whose device is gone
+// (the adapter was unplugged and udev has not yet removed the link) is left
+// out. Devices is the folder of the device nodes, another one for tests.
+std::vector<std::string> ListPorts(const std::string& Devices = "/dev");
 
 enum class Problem {
   Missing,            // no such device node, or no device behind it

@@ -18,6 +18,7 @@
 
 #include "platform/vcl/dates.h"
 #include "platform/vcl/runtime.h"
+#include "platform/vcl/shell_quote.h"
 #include "platform/vcl/sjis.h"
 
 namespace {
@@ -603,6 +604,41 @@ TEST(Sjis, BadBytesBecomeReplacementCharacters) {
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
   EXPECT_FALSE(SjisToUtf8(all + all).empty());
+}
+
+// ---- Names quoted for a terminal ---------------------------------------------
+
+TEST(ShellQuoted, QuotesOnlyWhatNeedsItAndTheShellGivesTheNameBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"日本語/plot.HPG", "日本語/plot.HPG"},
+      {"it's here", "it's here"},  // printable: as it stands
+      {"a\nb", "$'a\\nb'"},
+      {"tab\there\r", "$'tab\\there\\r'"},
+      {"\xff\xfe.HPG", "$'\\xFF\\xFE.HPG'"},
+      {"quote'\nback\\slash", "$'quote\\'\\nback\\\\slash'"},
+      {"日本\n語", "$'日本\\n語'"},
+      {"\x1b[31mred", "$'\\E[31mred'"},
+      {"c1\xc2\x85", "$'c1\\xC2\\x85'"},
+      {"\xe3\x81", "$'\\xE3\\x81'"},  // a character cut short
+  };
+  for (const auto& [name, quoted] : cases) {
+    EXPECT_EQ(ShellQuoted(name), quoted) << name;
+    if (quoted == name) continue;
+    // bash reads the quoted name back as the name.
+    const fs::path script =
+        fs::temp_directory_path() / ("plotix-quote-" + std::to_string(::getpid()) + ".sh");
+    std::ofstream(script) << "printf %s " << quoted;
+    std::string back;
+    if (FILE* pipe = ::popen(("bash " + script.string()).c_str(), "r")) {
+      char buffer[256];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) back.append(buffer, n);
+      ::pclose(pipe);
+    }
+    fs::remove(script);
+    EXPECT_EQ(back, name) << quoted;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The prefix: DOS paths and COM names mapped onto the file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32/prefix.h"
 
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Empty", "", ""},
         PathCase{"FolderAsSpelledOnDisk", "c:\\PLOTIX", "@/drive_c/PLOTIX"},
         PathCase{"FolderInOtherCase", "c:\\plotix\\", "@/drive_c/PLOTIX"},
-        PathCase{"UpperDriveLetter", "C:\\Plotix\\2403051407.hpg", "@/drive_c/PLOTIX/2403051407.HPG"},
+        PathCase{"UpperDriveLetter", "C:\\Plotix\\2403051407.hpg",
+                 "@/drive_c/PLOTIX/2403051407.HPG"},
         PathCase{"NewFileKeepsItsSpelling", "c:\\plotix\\2501011200.HPG",
                  "@/drive_c/PLOTIX/2501011200.HPG"},
         PathCase{"BelowMissingFolderNothingIsMatched", "c:\\nothere\\sub\\X.hpg",
@@ -65,19 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NestedFolders", "c:\\plotix\\SUB\\a.txt", "@/drive_c/PLOTIX/Sub/a.txt"},
         PathCase{"RepeatedAndForwardSeparators", "c:\\\\plotix//sub\\", "@/drive_c/PLOTIX/Sub"},
         PathCase{"OtherDrive", "D:\\DATA\\x", "@/drive_d/data/x"},
-        PathCase{"DriveRoot", "c:\\", "@/drive_c"},
-        PathCase{"BareDrive", "c:", "@/drive_c"},
+        PathCase{"DriveRoot", "c:\\", "@/drive_c"}, PathCase{"BareDrive", "c:", "@/drive_c"},
         PathCase{"RootedWithoutDrive", "\\plotix", "@/drive_c/PLOTIX"},
         PathCase{"DotAndDotDot", "c:\\plotix\\.\\sub\\..\\2403051407.HPG",
                  "@/drive_c/PLOTIX/2403051407.HPG"},
         PathCase{"DotDotStopsAtTheDriveRoot", "c:\\..\\..\\plotix", "@/drive_c/PLOTIX"},
         PathCase{"NativeAbsoluteUnchanged", "/tmp/Some\\Name.HPG", "/tmp/Some\\Name.HPG"},
-        PathCase{"Utf8NamesMatchWithAsciiCaseFolded", "c:\\CAFé\\mÜLLER\\x", "@/drive_c/Café/mÜLLER/x"},
+        PathCase{"Utf8NamesMatchWithAsciiCaseFolded", "c:\\CAFé\\mÜLLER\\x",
+                 "@/drive_c/Café/mÜLLER/x"},
         PathCase{"Utf8NamesExact", "c:\\Café\\Müller", "@/drive_c/Café/Müller"},
-        PathCase{"NonUtf8BytesPassUnchanged", "c:\\\xFF" "AB\\x", "@/drive_c/\xFF" "ab/x"},
+        PathCase{"NonUtf8BytesPassUnchanged",
+                 "c:\\\xFF"
+                 "AB\\x",
+                 "@/drive_c/\xFF"
+                 "ab/x"},
         PathCase{"DotDotBelowTheDriveRootClimbs", "c:\\plotix\\sub\\..\\..\\d", "@/drive_c/d"},
         PathCase{"RootedDotDotStopsAtTheRoot", "\\..\\plotix", "@/drive_c/PLOTIX"},
-        PathCase{"OtherDriveDotDotStopsAtItsRoot", "d:\\data\\..\\..\\..\\DATA", "@/drive_d/data"}),
+        PathCase{"OtherDriveDotDotStopsAtItsRoot", "d:\\data\\..\\..\\..\\DATA", "@/drive_d/data"},
+        PathCase{"MissingFolderTakenBackByDotDotStillMatches", "c:\\x\\..\\plotix\\2403051407.hpg",
+                 "@/drive_c/PLOTIX/2403051407.HPG"},
+        PathCase{"TwoMissingFoldersTakenBack", "c:\\x\\y\\..\\..\\plotix\\SUB",
+                 "@/drive_c/PLOTIX/Sub"},
+        PathCase{"MissingFolderHalfTakenBack", "c:\\x\\y\\..\\plotix", "@/drive_c/x/plotix"},
+        PathCase{"NulInADosName", std::string("c:\\..\0x", 7), ""},
+        PathCase{"NulAfterDotDot", std::string("\\..\0", 4), ""},
+        PathCase{"NulInANativeName", std::string("/tmp/a\0b", 8), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Relative paths, from the working folder <prefix>/drive_c/PLOTIX/Sub: ".."
@@ -128,6 +143,24 @@ TEST_F(Prefix, ComDevicesFollowTheirLinksElseTheSerialPorts) {
   EXPECT_EQ(prefix::ComDevicePath(-1), "");
   fs::create_symlink("/dev/pts/77", root_ / "dosdevices" / "com3");  // dangling is fine
   EXPECT_EQ(prefix::ComDevicePath(3), R("/dosdevices/com3"));
+}
+
+// Whatever road names the capture folder, preparing the prefix finds the
+// one that exists and never makes a second one differing only in case.
+TEST_F(Prefix, PrepareNeverMakesAFolderThatDiffersOnlyInCase) {
+  EXPECT_EQ(prefix::Prepare({"c:\\x\\..\\plotix", "c:\\plotix", "C:\\PLOTIX\\sub\\",
+                             "c:\\nothere\\..\\Plotix\\New"}),
+            "");
+  std::vector<std::string> below;
+  for (const auto& entry : fs::directory_iterator(root_ / "drive_c"))
+    below.push_back(entry.path().filename());
+  std::sort(below.begin(), below.end());
+  EXPECT_EQ(below, (std::vector<std::string>{"Café", "PLOTIX",
+                                             "\xFF"
+                                             "ab"}));
+  EXPECT_TRUE(fs::is_directory(root_ / "drive_c" / "PLOTIX" / "New"));
+  const std::string refused = prefix::Prepare({std::string("c:\\plotix\0..", 13)});
+  EXPECT_NE(refused.find("Invalid argument"), std::string::npos) << refused;
 }
 
 TEST(PrefixRoot, DefaultsToDotPlotixInTheHomeFolder) {

@@ -9,7 +9,9 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,107 @@ TEST_F(RenderOutputs, ADashWritesToStandardOutput) {
   EXPECT_NE(std::string::npos, Output.find("<svg")) << Output.substr(0, 200);
 }
 
+// Runs a bash command line; its exit status.
+int Shell(const std::string& command) {
+  const int status = std::system(("bash -c " + Quote(command)).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What `stat` says of a name itself (a link is not followed): its type and
+// its permission bits in octal.
+std::string TypeOf(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "missing";
+  if (S_ISLNK(status.st_mode)) return "link";
+  if (S_ISFIFO(status.st_mode)) return "fifo";
+  if (S_ISCHR(status.st_mode)) return "device";
+  if (S_ISREG(status.st_mode)) return "file";
+  return "other";
+}
+std::string ModeOf(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "missing";
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(status.st_mode & 07777));
+  return octal;
+}
+
+// A character device of our own: /dev/null bound over a file, in a mount
+// namespace of this command only, so that the machine's /dev/null is never
+// the one named.
+bool PrivateNamespaces() { return Shell("unshare -rm true 2>/dev/null") == 0; }
+
+TEST_F(RenderOutputs, AnOutputThatIsNoRegularFileIsWrittenIntoAndALinkIsFollowed) {
+  ASSERT_EQ(0, Run({Examples + "/SWEEP.HPG", In("reference.png")})) << Errors;
+  const std::string picture = ReadAll(In("reference.png"));
+  const std::string tool = Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG");
+  const std::string out = Quote(In("out.png"));
+  struct Case {
+    const char* Name;
+    std::string Prepare;    // shell commands that make the output
+    std::string Command;    // the tool's run
+    std::string Holds;      // the file that then holds the picture; empty: none to read
+    std::string TypeAfter;  // of the output's name
+    std::string ModeAfter;  // of the file it leads to; empty: not checked
+    bool NeedsNamespace = false;
+  };
+  const std::vector<Case> cases = {
+      {"a regular file", "printf old >" + out + "; chmod 644 " + out, tool + " " + out, "out.png",
+       "file", "644"},
+      {"a file of mode 600", "printf old >" + out + "; chmod 600 " + out, tool + " " + out,
+       "out.png", "file", "600"},
+      {"a new file", "", "umask 027; " + tool + " " + out, "out.png", "file", "640"},
+      {"a symbolic link",
+       "printf old >" + Quote(In("target.png")) + "; chmod 640 " + Quote(In("target.png")) +
+           "; ln -s target.png " + out,
+       tool + " " + out, "target.png", "link", "640"},
+      {"a chain of links ending nowhere yet",
+       "mkdir " + Quote(In("sub")) + "; ln -s link.png " + out + "; ln -s sub/new.png " +
+           Quote(In("link.png")),
+       tool + " " + out, "sub/new.png", "link", ""},
+      {"a FIFO", "mkfifo " + out,
+       "timeout 10 cat " + out + " >" + Quote(In("read.png")) + " & " + tool + " " + out +
+           "; s=$?; wait; exit $s",
+       "read.png", "fifo", ""},
+      {"a character device", "printf '' >" + out,
+       "unshare -rm bash -c " + Quote("mount --bind /dev/null " + out + " && " + tool + " " + out +
+                                      " && test -c " + out),
+       "", "file", "", true},
+      {"standard output", "", tool + " - | cat >" + Quote(In("read.png")), "read.png", "missing",
+       ""},
+      {"standard output by name", "", tool + " /dev/fd/1 | cat >" + Quote(In("read.png")),
+       "read.png", "missing", ""},
+  };
+  const bool namespaces = PrivateNamespaces();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.NeedsNamespace && !namespaces) {
+      std::cout << "not run: " << c.Name << " (no private mount namespace here)\n";
+      continue;
+    }
+    ASSERT_EQ(0, Shell("cd " + Quote(Folder.Path.string()) + " && " +
+                       (c.Prepare.empty() ? "true" : c.Prepare)));
+    EXPECT_EQ(0, Shell(c.Command));
+    EXPECT_EQ(c.TypeAfter, TypeOf(In("out.png")));
+    if (!c.Holds.empty()) {
+      EXPECT_TRUE(ReadAll(In(c.Holds)) == picture) << c.Holds << " does not hold the picture";
+    }
+    if (!c.ModeAfter.empty()) {
+      EXPECT_EQ(c.ModeAfter, ModeOf(In(c.Holds)));
+    }
+    if (c.NeedsNamespace) {
+      EXPECT_EQ("", ReadAll(In("out.png")));  // the file under the device is untouched
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Folder.Path)) {
+      const std::string name = entry.path().filename();
+      if (name[0] == '.') left.push_back(name);  // a temporary file left behind
+      if (name != "reference.png") fs::remove_all(entry.path());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
 // The SVG drawn into a 500 x 500 white image by Qt's SVG renderer (which
 // smooths its lines).
 QImage RasteriseSvg(const std::string& svg) {
@@ -182,6 +285,39 @@ TEST_F(RenderOutputs, TheSvgHasTheGeometryOfThePng) {
     EXPECT_LE(InkWithoutMatch(svg, png), ink / 20) << "of " << ink << " inked pixels";
     EXPECT_LE(InkWithoutMatch(svg, png, colours), ink / 50) << "of " << ink << " inked pixels";
   }
+}
+
+// A smoothing renderer draws the SVG's dotted lines as dots: every other
+// pixel of the line inked, the ones between left white, as on the PNG.
+TEST_F(RenderOutputs, DottedLinesOfTheSvgStayDotted) {
+  Folder.Write("dots.HPG", "SP1;LT1;PU;PA400,800;PD;PA3200,800;PU;PA800,300;PD;PA800,1400;SP\r");
+  ASSERT_EQ(0, Run({In("dots.HPG"), In("dots.png")})) << Errors;
+  ASSERT_EQ(0, Run({In("dots.HPG"), In("dots.svg")})) << Errors;
+  const QImage png(QString::fromStdString(In("dots.png")));
+  const QImage svg = RasteriseSvg(ReadAll(In("dots.svg")));
+  ASSERT_FALSE(png.isNull());
+  ASSERT_FALSE(svg.isNull());
+  // The pixels of the PNG's dotted lines (the only ink), and how many of
+  // them the SVG inks and how many it leaves white.
+  int dots = 0;
+  int gaps = 0;
+  int svgOnDots = 0;
+  int svgOnGaps = 0;
+  for (int y = 1; y + 1 < png.height(); ++y) {
+    for (int x = 1; x + 1 < png.width(); ++x) {
+      const bool ink = Inked(png.pixel(x, y));
+      const bool lineHere = ink || (Inked(png.pixel(x - 1, y)) && Inked(png.pixel(x + 1, y))) ||
+                            (Inked(png.pixel(x, y - 1)) && Inked(png.pixel(x, y + 1)));
+      if (!lineHere) continue;
+      (ink ? dots : gaps) += 1;
+      const bool svgInk = qGray(svg.pixel(x, y)) < 128;
+      (ink ? svgOnDots : svgOnGaps) += svgInk;
+    }
+  }
+  ASSERT_GT(dots, 100);
+  ASSERT_GT(gaps, 100);
+  EXPECT_GT(svgOnDots, dots * 9 / 10) << "dots the SVG leaves out";
+  EXPECT_LT(svgOnGaps, gaps / 10) << "gaps the SVG fills";
 }
 
 TEST_F(RenderOutputs, TheScreenPdfHasTheGeometryOfThePng) {

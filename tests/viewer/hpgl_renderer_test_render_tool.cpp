@@ -1,6 +1,9 @@
 // plotix-render as a user runs it: exit codes, what it writes for good and
 // bad plots, its messages, one-process folder conversion, printer output.
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,12 +75,40 @@ TEST_F(RenderTool, UsageErrorsExitWith2) {
       {{"--bogus", In("a.HPG"), In("b.png")}, "unknown option --bogus"},
       {{"--out-dir", Folder.Path.string()}, "usage"},
       {{"--out-dir"}, "usage"},
-      {{"--out-dir", In("no-such-folder"), Examples + "/ANALYZER.HPG"}, "not a folder"},
+      {{"--out-dir", In("no-such-folder"), Examples + "/ANALYZER.HPG"},
+       "the folder " + In("no-such-folder") + " does not exist"},
+      {{"--out-dir", Examples + "/ANALYZER.HPG", Examples + "/SWEEP.HPG"}, "not a folder"},
   };
   for (const auto& [arguments, message] : usages) {
     EXPECT_EQ(2, Run(arguments)) << arguments.size() << " arguments";
     EXPECT_NE(std::string::npos, Errors.find(message)) << Errors;
   }
+}
+
+TEST_F(RenderTool, NamesWithLineBreaksAreQuotedAsTheShellWould) {
+  const std::string broken = "two\nlines";
+  Folder.Write(broken + ".HPG", "SP1;PU;PA100,100;PD;PA2000");  // ends inside a command
+  std::filesystem::create_directory(In("out"));
+  EXPECT_EQ(1, Run({"--out-dir", In("out"), In(broken + ".HPG")}));
+  EXPECT_NE(std::string::npos, Errors.find("$'" + In("two\\nlines.HPG") + "'")) << Errors;
+  EXPECT_EQ(std::string::npos, Errors.find(broken)) << Errors;
+  EXPECT_EQ(2, Run({"--out-dir", In("no\nfolder"), In(broken + ".HPG")}));
+  EXPECT_NE(std::string::npos,
+            Errors.find("the folder $'" + In("no\\nfolder") + "' does not exist"))
+      << Errors;
+}
+
+TEST_F(RenderTool, AClosedStandardOutputIsNamed) {
+  const std::string command =
+      Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " - >&- 2>" + Quote(In("err.txt"));
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadAll(In("err.txt")), "plotix-render: cannot write -: standard output is closed\n");
+  // A named output is written all the same.
+  const std::string named =
+      Quote(Tool) + " " + Quote(Examples + "/SWEEP.HPG") + " " + Quote(In("sweep.png")) + " >&-";
+  EXPECT_EQ(0, std::system(named.c_str()));
+  EXPECT_EQ(500u, SizeOfPng(ReadAll(In("sweep.png"))).Width);
 }
 
 TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -138,20 +140,26 @@ TEST_P(DamagedFile, IsReportedWithNameAndFaultAndTheDefaultsAreUsed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFile,
     ::testing::Values(
-        DamageCase{"BitRateNotANumber", "[Line]\nPort=COM2\nBitRate=fast\n", "3 行目: 通信速度は 1 から 4000000 までの整数です: \"fast\""},
+        DamageCase{"BitRateNotANumber", "[Line]\nPort=COM2\nBitRate=fast\n",
+                   "3 行目: 通信速度は 1 から 4000000 までの整数です: \"fast\""},
         DamageCase{"BitRateZero", "[Line]\nBitRate=0\n", "2 行目: 通信速度"},
         DamageCase{"BitRateTooHigh", "[Line]\nBitRate=4000001\n", "2 行目: 通信速度"},
-        DamageCase{"SixDataBits", "[Line]\nDataBits=6\n", "2 行目: データビットは 7 か 8 です: \"6\""},
+        DamageCase{"SixDataBits", "[Line]\nDataBits=6\n",
+                   "2 行目: データビットは 7 か 8 です: \"6\""},
         DamageCase{"UnknownParity", "[Line]\nParity=Mark\n", "2 行目: パリティ"},
         DamageCase{"UnknownStopBits", "[Line]\nStopBits=3\n", "2 行目: ストップビット"},
         DamageCase{"UnknownFlowControl", "[Line]\nFlowControl=Maybe\n", "2 行目: フロー制御"},
         DamageCase{"PortNeitherComNorPath", "[Line]\nPort=ttyUSB0\n", "2 行目: ポートは"},
         DamageCase{"PortComZero", "[Line]\nPort=COM0\n", "2 行目: ポートは"},
         DamageCase{"PortCom257", "[Line]\nPort=COM257\n", "2 行目: ポートは"},
+        DamageCase{"PortWithANulByte", std::string("[Line]\nPort=/dev/tty\0S0\n", 23),
+                   "2 行目: ポートは"},
         DamageCase{"WaitTooShort", "[Line]\nSilence=99\n", "2 行目: 待ち時間"},
         DamageCase{"WaitNegative", "[Line]\nFirstByteWait=-1\n", "2 行目: 待ち時間"},
-        DamageCase{"KeyTwice", "[Line]\nBitRate=9600\nbitrate=1200\n", "3 行目: bitrate が二度あります"},
-        DamageCase{"LineWithoutEquals", "[Line]\nBitRate 9600\n", "2 行目: \"キー=値\" の形ではありません"},
+        DamageCase{"KeyTwice", "[Line]\nBitRate=9600\nbitrate=1200\n",
+                   "3 行目: bitrate が二度あります"},
+        DamageCase{"LineWithoutEquals", "[Line]\nBitRate 9600\n",
+                   "2 行目: \"キー=値\" の形ではありません"},
         DamageCase{"BinaryGarbage", std::string("\x00\x01\xff\xfe garbage", 13), "1 行目:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -202,6 +210,184 @@ TEST_F(LineSettingsFile, SaveIntoAMissingFolderRaisesWithTheName) {
   }
 }
 
+// ---- What a save keeps, and what is read at all ----------------------------------
+
+TEST_F(LineSettingsFile, SaveKeepsEveryLineItDoesNotOwn) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;  // the file after saving Unusual()
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string ours =
+      "Port=/dev/serial/by-id/"
+      "usb-FTDI_FT232R_A1B2-if00-port0\nBitRate=9600\nDataBits=7\nParity=Even\n"
+      "StopBits=1.5\nFlowControl=RtsCts\nFirstByteWait=60000\nSilence=1500\n";
+  const Case cases[] = {
+      {"comments, unknown keys and other sections",
+       "; my port\n[Display]\nFit=1\n\n[LINE]\n; the rate the instrument wants\n  bitrate = 1200 "
+       "\nFutureKey=x\n"
+       "[Other]\nPort=COM9\n",
+       "; my port\n[Display]\nFit=1\n\n[LINE]\n; the rate the instrument "
+       "wants\nBitRate=9600\nFutureKey=x\n"
+       "Port=/dev/serial/by-id/"
+       "usb-FTDI_FT232R_A1B2-if00-port0\nDataBits=7\nParity=Even\nStopBits=1.5\n"
+       "FlowControl=RtsCts\nFirstByteWait=60000\nSilence=1500\n[Other]\nPort=COM9\n"},
+      {"a byte-order mark and CRLF", bom + "; mine\r\n[Line]\r\nPort=COM3\r\nUnknown=1\r\n",
+       bom + "; "
+             "mine\r\n[Line]\r\nPort=/dev/serial/by-id/"
+             "usb-FTDI_FT232R_A1B2-if00-port0\r\nUnknown=1\r\n"
+             "BitRate=9600\r\nDataBits=7\r\nParity=Even\r\nStopBits=1.5\r\nFlowControl=RtsCts\r\n"
+             "FirstByteWait=60000\r\nSilence=1500\r\n"},
+      {"no section of ours", "[Other]\nKey=1", "[Other]\nKey=1\n[Line]\n" + ours},
+      {"a value written another way stays as written", "[Line]\nparity = even\nSilence=1500\n",
+       "[Line]\nparity = "
+       "even\nSilence=1500\nPort=/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0\n"
+       "BitRate=9600\nDataBits=7\nStopBits=1.5\nFlowControl=RtsCts\nFirstByteWait=60000\n"},
+      {"a damaged value and a key given twice", "[Line]\nBitRate=0\nBitRate=1200\nnot a pair\n",
+       "[Line]\nBitRate=9600\nPort=/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0\n"
+       "DataBits=7\nParity=Even\nStopBits=1.5\nFlowControl=RtsCts\nFirstByteWait=60000\nSilence="
+       "1500\n"
+       "not a pair\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File(), c.before);
+    SaveLineSettings(Unusual());
+    EXPECT_EQ(ReadBytes(File()), c.after);
+    const TLineSettingsLoad load = LoadLineSettings();
+    if (std::string(c.name).find("damaged") == std::string::npos) {
+      EXPECT_EQ(load.Problem, "");
+      EXPECT_EQ(load.Settings, Unusual());
+    }
+    EXPECT_EQ(load.Read, Unusual());
+  }
+}
+
+TEST_F(LineSettingsFile, ADamagedFileStillGivesTheDialogItsGoodLines) {
+  WriteBytes(File(), "\xEF\xBB\xBF[Line]\r\nPort=/dev/ttyUSB1\r\nBitRate=0\r\nParity=odd\r\n");
+  const TLineSettingsLoad load = LoadLineSettings();
+  EXPECT_NE(load.Problem.find("3 行目: 通信速度"), std::string::npos) << load.Problem;
+  EXPECT_FALSE(load.Unreadable);
+  EXPECT_EQ(load.Settings, TLineSettings());  // the capture keeps the defaults
+  TLineSettings read;
+  read.Port = "/dev/ttyUSB1";
+  read.Parity = cpbOdd;
+  EXPECT_EQ(load.Read, read);
+}
+
+TEST_F(LineSettingsFile, OnlyARegularFileOfAtMostAMebibyteIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "Not a regular file (a pipe)"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "Not a regular file (a character device)"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a file over the cap",
+       [](const fs::path& p) {
+         WriteBytes(p, "[Line]\n" + std::string(MaxLineSettingsFileSize, ';'));
+       },
+       "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(File());
+    const TLineSettingsLoad load = LoadLineSettings();
+    EXPECT_TRUE(load.Unreadable);
+    EXPECT_EQ(load.Settings, TLineSettings());
+    EXPECT_EQ(load.Read, TLineSettings());
+    EXPECT_NE(load.Problem.find(File().string()), std::string::npos) << load.Problem;
+    EXPECT_NE(load.Problem.find(c.reason), std::string::npos) << load.Problem;
+    // Never written into or over without the user's word; a FIFO or a
+    // device never at all.
+    EXPECT_THROW(SaveLineSettings(Unusual()), EInOutError);
+    if (std::string(c.name) != "a file over the cap") {
+      EXPECT_THROW(SaveLineSettings(Unusual(), File().string(), true), EInOutError);
+    }
+    fs::remove_all(File());
+  }
+  // Exactly the cap is read.
+  WriteBytes(File(), "[Line]\nBitRate=1200\n" + std::string(MaxLineSettingsFileSize - 20, ';'));
+  EXPECT_EQ(LoadLineSettings().Settings.BitRate, 1200);
+}
+
+TEST_F(LineSettingsFile, AnUnreadableFileIsReplacedOnlyWhenAsked) {
+  if (geteuid() == 0) {
+    // Root reads any file: a file over the cap is the unreadable one.
+    WriteBytes(File(), std::string(MaxLineSettingsFileSize + 1, ';'));
+  } else {
+    WriteBytes(File(), "[Line]\nBitRate=1200\n");
+    fs::permissions(File(), fs::perms::none);
+  }
+  EXPECT_TRUE(LoadLineSettings().Unreadable);
+  try {
+    SaveLineSettings(Unusual());
+    FAIL() << "replaced a file it could not read";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message.find(File().string()), std::string::npos) << error.Message;
+  }
+  SaveLineSettings(Unusual(), File().string(), true);
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(LoadLineSettings().Settings, Unusual());
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Valid UTF-8 throughout: a quote is never cut inside a character.
+bool ValidUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    const int length = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST_F(LineSettingsFile, ALongBadLineIsQuotedOnlyInPart) {
+  for (const std::string& line : {"[Line]\n" + std::string(100000, 'x') + "\n",
+                                  "[Line]\nPort=" + std::string(100000, 'p') + "\n",
+                                  "[Line]\nBitRate=" + std::string(50000, '9') + "\n",
+                                  "[Line]\nParity=" + Repeated("あ", 30000) + "\n"}) {
+    WriteBytes(File(), line);
+    const TLineSettingsLoad load = LoadLineSettings();
+    EXPECT_NE(load.Problem.find("2 行目"), std::string::npos) << load.Problem.substr(0, 300);
+    EXPECT_LT(load.Problem.size(), File().string().size() + 400) << load.Problem.substr(0, 300);
+    EXPECT_NE(load.Problem.find("…"), std::string::npos) << load.Problem.substr(0, 300);
+    EXPECT_TRUE(ValidUtf8(load.Problem)) << load.Problem.substr(0, 300);
+  }
+}
+
+TEST_F(LineSettingsFile, SaveFollowsALinkAndKeepsTheMode) {
+  const fs::path real = folder_ / "kept" / "settings.ini";
+  fs::create_directory(real.parent_path());
+  WriteBytes(real, "; mine\n[Line]\nBitRate=1200\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("kept/settings.ini", File());
+  SaveLineSettings(Unusual());
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadBytes(real).substr(0, 14), "; mine\n[Line]\n");
+  EXPECT_EQ(LoadLineSettings().Settings, Unusual());
+}
+
 // ---- The values and the waits ----------------------------------------------
 
 TEST(LineSettingsValues, ComPortNumbers) {
@@ -229,8 +415,12 @@ TEST(LineSettingsValues, FirstByteWaitInReadsOfTheSilence) {
 
 TEST(LineSettingsValues, OverridesReplaceOnlyWhatTheyGive) {
   TLineOverrides overrides;
-  overrides.Port = "/dev/ttyUSB0";
-  overrides.BitRate = 9600;
+  AnsiString error;
+  ASSERT_TRUE(SetLineOverride(overrides, "Port", "/dev/ttyUSB0", error)) << error;
+  ASSERT_TRUE(SetLineOverride(overrides, "bitrate", "9600", error)) << error;
+  EXPECT_FALSE(SetLineOverride(overrides, "BitRate", "0", error));
+  EXPECT_EQ(error, "通信速度は 1 から 4000000 までの整数です: \"0\"");
+  EXPECT_FALSE(SetLineOverride(overrides, "Colour", "red", error));
   TLineSettings settings = Unusual();
   overrides.ApplyTo(settings);
   TLineSettings expected = Unusual();

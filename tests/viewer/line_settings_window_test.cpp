@@ -539,6 +539,129 @@ TEST_F(LineSettingsWindowTest, WrongValueKeepsTheDialogOpenWithAMessage) {
   EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
+// Answers the modal windows in turn: a message box (its text recorded, the
+// given button pressed), or the settings dialog (what it shows recorded, OK
+// pressed with nothing edited).
+struct ModalStep {
+  bool dialog = false;
+  QMessageBox::StandardButton button = QMessageBox::Ok;
+};
+
+void AnswerInTurn(std::vector<ModalStep> steps, std::vector<QString>* boxes, TLineSettings* shown) {
+  if (steps.empty()) return;
+  AnswerNextModal([steps, boxes, shown](QWidget* modal) {
+    const ModalStep step = steps.front();
+    AnswerInTurn(std::vector<ModalStep>(steps.begin() + 1, steps.end()), boxes, shown);
+    if (step.dialog) {
+      ASSERT_NE(LineSettingsForm, nullptr) << "expected the line settings dialog";
+      AnsiString error;
+      EXPECT_TRUE(LineSettingsForm->Read(*shown, error)) << error;
+      static_cast<QPushButton*>(WidgetOf(LineSettingsForm->OkButton))->click();
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "expected a message box";
+    boxes->push_back(box->text());
+    QAbstractButton* button = box->button(step.button);
+    ASSERT_NE(button, nullptr) << "the box has no such button";
+    button->click();
+  });
+}
+
+TEST_F(LineSettingsWindowTest, OkWithNothingEditedKeepsTheFileAndWhatItHolds) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+    std::vector<ModalStep> steps;
+    TLineSettings shown;
+    int boxes;
+  };
+  TLineSettings damagedShows;
+  damagedShows.Port = "/dev/ttyUSB1";
+  damagedShows.Parity = cpbOdd;
+  TLineSettings foreignShows;
+  foreignShows.Port = "/dev/tty\xff\xfe";
+  TLineSettings everyKeyShows;
+  everyKeyShows.Port = "COM2";
+  everyKeyShows.BitRate = 9600;
+  everyKeyShows.CharSize = 7;
+  everyKeyShows.Parity = cpbEven;
+  everyKeyShows.StopBits = csb2;
+  everyKeyShows.FlowCtrl = cfcXonXoff;
+  everyKeyShows.FirstByteWaitMs = 5000;
+  everyKeyShows.SilenceMs = 1000;
+  const std::string everyKey =
+      bom +
+      "; my instrument\r\n[Display]\r\nFit=1\r\n[line]\r\n port = "
+      "com2\r\nBitRate=9600\r\nDataBits=7\r\n"
+      "parity=even\r\nStopBits=2\r\nFlowControl=XonXoff\r\nFirstByteWait=5000\r\nSilence=1000\r\n"
+      "Later=yes\r\n";
+  const std::vector<Case> cases = {
+      {"every key, a byte-order mark, CRLF, comments, other sections",
+       everyKey,
+       everyKey,
+       {{true}},
+       everyKeyShows,
+       0},
+      {"a port path that is not UTF-8",
+       "[Line]\nPort=/dev/tty\xff\xfe\n; mine\n",
+       "[Line]\nPort=/dev/"
+       "tty\xff\xfe\nBitRate=38400\nDataBits=8\nParity=None\nStopBits=1\nFlowControl=None\n"
+       "FirstByteWait=33000\nSilence=3000\n; mine\n",
+       {{true}},
+       foreignShows,
+       0},
+      {"a damaged file starts the dialog from its good lines",
+       "[Line]\nPort=/dev/ttyUSB1\nBitRate=0\nParity=odd\n",
+       "[Line]\nPort=/dev/"
+       "ttyUSB1\nBitRate=38400\nParity=odd\nDataBits=8\nStopBits=1\nFlowControl=None\n"
+       "FirstByteWait=33000\nSilence=3000\n",
+       {{false}, {true}},
+       damagedShows,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(SettingsFile(), c.before);
+    std::vector<QString> boxes;
+    TLineSettings shown;
+    AnswerInTurn(c.steps, &boxes, &shown);
+    Form1->LineSettingsClick(Form1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes);
+    EXPECT_EQ(ReadBytes(SettingsFile()), c.after);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+  }
+}
+
+TEST_F(LineSettingsWindowTest, AFileThatCouldNotBeReadIsReplacedOnlyAfterAskingTheUser) {
+  // Over the size limit: unreadable even for root.
+  const std::string unreadable =
+      "[Line]\nBitRate=1200\n" + std::string(MaxLineSettingsFileSize, ';');
+  WriteBytes(SettingsFile(), unreadable);
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    std::vector<QString> boxes;
+    TLineSettings shown;
+    AnswerInTurn({{false}, {true}, {false, answer}}, &boxes, &shown);
+    Form1->LineSettingsClick(Form1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].contains("File too large")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].contains(QString::fromStdString(SettingsFile().string())))
+        << boxes[1].toStdString();
+    EXPECT_EQ(shown, TLineSettings());
+    if (answer == QMessageBox::No) {
+      EXPECT_EQ(ReadBytes(SettingsFile()), unreadable);
+    } else {
+      const TLineSettingsLoad load = LoadLineSettings(SettingsFile().string());
+      EXPECT_EQ(load.Problem, "");
+      EXPECT_EQ(load.Settings, TLineSettings());
+    }
+  }
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
 TEST_F(LineSettingsWindowTest, DialogLeavesTheWindowsButtonsWhereTheyWere) {
   const QRect buttons[] = {WidgetOf(Form1->Button1)->geometry(), WidgetOf(Form1->Button2)->geometry(),
                            WidgetOf(Form1->Button3)->geometry(), WidgetOf(Form1->Button4)->geometry()};
