@@ -647,13 +647,20 @@ std::uintmax_t StoredBytes(const TempPrefix& prefix) {
 // sends its plot in blocks at a steady pace and never waits. A write that the
 // line does not take whole (EAGAIN, or a part) is a refusal: a real line
 // would have lost those bytes. Here the rest goes again a moment later, so
-// that the file can still be compared.
+// that the file can still be compared. After its first block it waits until
+// `go` is set (the test's dialog is open), at most 10 s.
 class SteadyInstrument {
  public:
-  SteadyInstrument(int master, std::string plot, std::size_t block, std::chrono::milliseconds every)
-      : thread_([=, this] {
+  SteadyInstrument(int master, std::string plot, std::size_t block, std::chrono::milliseconds every,
+                   const std::atomic<bool>& go)
+      : thread_([=, &go, this] {
           auto next = std::chrono::steady_clock::now();
           for (std::size_t at = 0; at < plot.size();) {
+            if (at > 0 && !go) {
+              for (int waited = 0; !go && waited < 10000; ++waited)
+                std::this_thread::sleep_for(1ms);
+              next = std::chrono::steady_clock::now();
+            }
             const std::size_t size = std::min(block, plot.size() - at);
             const ssize_t n = write(master, plot.data() + at, size);
             if (n != static_cast<ssize_t>(size)) ++refusals_;
@@ -701,6 +708,7 @@ TEST(CapturePtyTest, ADialogHeldOpenDuringACaptureLosesNoByte) {
 
   Form1 = new TForm1(Application);
   Form1->DoCreate();
+  std::atomic<bool> go{false};
   std::unique_ptr<SteadyInstrument> instrument;
   std::chrono::steady_clock::duration dialogOpen{};
   bool dialogShown = false;
@@ -709,7 +717,7 @@ TEST(CapturePtyTest, ADialogHeldOpenDuringACaptureLosesNoByte) {
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (!instrument) {
       if (Form1->CommX1->Handle() != INVALID_HANDLE_VALUE)
-        instrument = std::make_unique<SteadyInstrument>(master, plot, 512, 5ms);
+        instrument = std::make_unique<SteadyInstrument>(master, plot, 512, 5ms, go);
       return;
     }
     if (dialogShown || StoredBytes(prefix) == 0) return;
@@ -718,6 +726,7 @@ TEST(CapturePtyTest, ADialogHeldOpenDuringACaptureLosesNoByte) {
       if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
     const auto opened = std::chrono::steady_clock::now();
+    go = true;
     Form1->LineSettingsItem()->Click();  // returns when the dialog is closed
     dialogOpen = std::chrono::steady_clock::now() - opened;
   });
