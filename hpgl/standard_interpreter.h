@@ -63,6 +63,15 @@
 // - EndPage at PG, AF, AH, NR and at a new PCL plot, when something was drawn
 //   on the page; Finish() ends the last page the same way.
 //
+// Smaller choices:
+// - PE: the first pair of a run moves with the pen as it is (up after '<');
+//   every later pair draws unless '<' lifts the pen for it.
+// - LT n without a period keeps the last one given (4 % at first).
+// - SI; and SR; both return to the default SR 0.75,1.5.
+// - The carriage-return point (where CR in a label returns) follows every
+//   move and CP; within a label LF moves it down a line with the pen.
+// - A pen-down move that goes nowhere is a Dot; PD; alone draws nothing.
+//
 // Bounds:
 // - A polygon (PM0 ... PM2) holds at most kMaxPolygonPoints points; beyond
 //   that, further points are ignored until the polygon ends (the pen still
@@ -240,7 +249,7 @@ class Interpreter {
   void DotPhysical(Point at);
   void FlushPath();
   bool PreparePen(const Dash* dash, std::optional<Color> color = std::nullopt);
-  Dash PatternDash() const;
+  const Dash& PatternDash();
   void DrawAdaptive(Point a, Point b);
   void FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule);
   void SendText(Point logicalAt, const std::string& text, const TextStyle& style);
@@ -284,6 +293,9 @@ class Interpreter {
   std::optional<Dash> sentDash_;
   std::vector<Point> path_;
   std::optional<Point> lastDot_;
+  Dash patternDash_;
+  int patternOf_ = 0;
+  double periodOf_ = 0;
   bool drawnOnPage_ = false;
 
   // The polygon buffer: closed rings of logical points, and for each point
