@@ -32,7 +32,9 @@ int Whole(double v, int lo, int hi) {
 
 }  // namespace
 
-Interpreter::Interpreter(Sink& sink) : sink_(sink) { Initialize(false); }
+Interpreter::Interpreter(Sink& sink, Options options) : sink_(sink), options_(options) {
+  Initialize(false);
+}
 
 void Interpreter::Initialize(bool keepPlacement) {
   FlushPath();
@@ -62,6 +64,7 @@ void Interpreter::Initialize(bool keepPlacement) {
   s.tickPositive = s.tickNegative = 0.5;
   for (PenSlot& slot : s.pens) slot.width = 0.35;
   s.polygonMode = false;
+  bufferedLabel_.clear();
   polygon_.clear();
   polygonPoints_ = 0;
 }
@@ -96,8 +99,12 @@ Point Interpreter::PhysicalDirection(Point d) const {
 }
 
 Rect Interpreter::ClipRect() const {
+  if (!options_.clipToPage && state_.window == state_.hardClip)
+    return {-2 * kCoordinateLimit, -2 * kCoordinateLimit, 2 * kCoordinateLimit,
+            2 * kCoordinateLimit};
   const Rect window = Rect::Spanning(Physical({state_.window.x1, state_.window.y1}),
                                      Physical({state_.window.x2, state_.window.y2}));
+  if (!options_.clipToPage) return window;
   return window.Intersect({0, 0, state_.pageWidth, state_.pageHeight});
 }
 
@@ -228,7 +235,7 @@ void Interpreter::SetWindow(const std::vector<double>& n) {
   }
   const UnitMap m = Units();
   const Rect w = Rect::Spanning(Clamp(m.ToPlotter({n[0], n[1]})), Clamp(m.ToPlotter({n[2], n[3]})));
-  state_.window = w.Intersect(state_.hardClip);
+  state_.window = options_.clipToPage ? w.Intersect(state_.hardClip) : w;
 }
 
 void Interpreter::EndPageIfDrawn() {
@@ -525,6 +532,8 @@ void Interpreter::Execute(const Command& c) {
 
     // Labels.
     case Key("LB"): Label(c.text); break;
+    case Key("BL"): bufferedLabel_ = c.text; break;
+    case Key("PB"): Label(bufferedLabel_); break;
     case Key("DT"):
       state_.label.terminator = c.text.empty() ? '\x03' : c.text[0];
       state_.label.terminatorPrinted = c.text.empty() ? false : (!n.empty() && n[0] == 0);
@@ -593,7 +602,6 @@ void Interpreter::Execute(const Command& c) {
     case Key("BP"):
     case Key("CO"):
     case Key("EC"):
-    case Key("PB"):
     case Key("TD"):
     case Key("QL"):
     case Key("MG"):

@@ -16,6 +16,9 @@
 //   the system on the page, sets P1/P2 to the corners of the default plotting
 //   area seen in the turned system, and returns the window to the hard-clip
 //   area. PS length[,width] sets the page size; P1/P2 then lie on its corners.
+//   IN keeps the page size that PS set.
+// - In polygon mode a pen-up move begins a new sub-polygon (as PM1 would),
+//   except the first move after PM0/PM1, which sets where it begins.
 // - Arcs and circles are computed in user units and then scaled, so an
 //   anisotropic SC draws them as ellipses, as the plotters did. They are sent
 //   as chords (equal chords no wider than the chord angle, default 5 degrees,
@@ -53,11 +56,21 @@
 //   other than BS, CR, LF draw nothing (SO/SI switch sets).
 // - After a label with LO 1 (the default origin) the pen stands where the
 //   next character would start; with any other origin it stays where it was.
+// - BL buffers a label and PB draws it as LB would.
 // - Symbols (SM) as centred Text at each point of PA/PR/PU/PD/PE moves.
 // - UC characters as lines: the grid has 4 units to the character width and
 //   8 to its height (a cell is 6 x 16), pen control 99 (down) and -99 (up).
 // - EndPage at PG, AF, AH, NR and at a new PCL plot, when something was drawn
 //   on the page; Finish() ends the last page the same way.
+//
+// Smaller choices:
+// - PE: the first pair of a run moves with the pen as it is (up after '<');
+//   every later pair draws unless '<' lifts the pen for it.
+// - LT n without a period keeps the last one given (4 % at first).
+// - SI; and SR; both return to the default SR 0.75,1.5.
+// - The carriage-return point (where CR in a label returns) follows every
+//   move and CP; within a label LF moves it down a line with the pen.
+// - A pen-down move that goes nowhere is a Dot; PD; alone draws nothing.
 //
 // Bounds:
 // - A polygon (PM0 ... PM2) holds at most kMaxPolygonPoints points; beyond
@@ -176,7 +189,17 @@ struct PageState {
 
 class Interpreter {
  public:
-  explicit Interpreter(Sink& sink);
+  struct Options {
+    // Clip to the hard-clip area, as a plotter clips at the paper's edge.
+    // Off: only IW clips, so that a drawing made for a larger plotter (CAD
+    // drivers for drafting plotters put (0, 0) in the middle of the sheet
+    // and send negative coordinates) arrives whole, for an output that fits
+    // the drawing's extents.
+    bool clipToPage = true;
+  };
+
+  explicit Interpreter(Sink& sink) : Interpreter(sink, Options{}) {}
+  Interpreter(Sink& sink, Options options);
 
   void Execute(const Command& command);
   // The end of the input: draws what is pending and ends the last page if
@@ -226,7 +249,7 @@ class Interpreter {
   void DotPhysical(Point at);
   void FlushPath();
   bool PreparePen(const Dash* dash, std::optional<Color> color = std::nullopt);
-  Dash PatternDash() const;
+  const Dash& PatternDash();
   void DrawAdaptive(Point a, Point b);
   void FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule);
   void SendText(Point logicalAt, const std::string& text, const TextStyle& style);
@@ -260,7 +283,9 @@ class Interpreter {
   TextStyle Style(HAlign h, VAlign v) const;
 
   Sink& sink_;
+  Options options_;
   PageState state_;
+  std::string bufferedLabel_;  // BL, drawn by PB
 
   // What the sink was last told, and the polyline being gathered (physical).
   std::optional<Color> sentColor_;
@@ -268,6 +293,9 @@ class Interpreter {
   std::optional<Dash> sentDash_;
   std::vector<Point> path_;
   std::optional<Point> lastDot_;
+  Dash patternDash_;
+  int patternOf_ = 0;
+  double periodOf_ = 0;
   bool drawnOnPage_ = false;
 
   // The polygon buffer: closed rings of logical points, and for each point

@@ -46,12 +46,18 @@ bool Interpreter::PreparePen(const Dash* dash, std::optional<Color> color) {
   return true;
 }
 
-Dash Interpreter::PatternDash() const {
-  const Pattern& p = kPatterns[std::abs(state_.lineType.pattern)];
+const Dash& Interpreter::PatternDash() {
+  // Kept between lines: a long polyline asks for it at every point.
+  const int pattern = std::abs(state_.lineType.pattern);
   const double period = std::max(1.0, state_.lineType.percent / 100 * Diagonal());
-  Dash dash{Dash::kPattern, {}};
-  for (int i = 0; i < p.count; ++i) dash.lengths.push_back(p.parts[i] / 100 * period);
-  return dash;
+  if (patternDash_.kind == Dash::kPattern && patternOf_ == pattern && periodOf_ == period)
+    return patternDash_;
+  const Pattern& p = kPatterns[pattern];
+  patternDash_ = Dash{Dash::kPattern, {}};
+  for (int i = 0; i < p.count; ++i) patternDash_.lengths.push_back(p.parts[i] / 100 * period);
+  patternOf_ = pattern;
+  periodOf_ = period;
+  return patternDash_;
 }
 
 void Interpreter::FlushPath() {
@@ -91,8 +97,7 @@ void Interpreter::DrawLine(Point from, Point to) {
   const LineType& lt = state_.lineType;
   const Point a = Physical(from), b = Physical(to);
   if (lt.solid || lt.pattern > 0) {
-    const Dash dash = lt.solid ? kSolidDash : PatternDash();
-    if (PreparePen(&dash)) StrokePhysical(a, b);
+    if (PreparePen(lt.solid ? &kSolidDash : &PatternDash())) StrokePhysical(a, b);
     return;
   }
   if (!PreparePen(&kSolidDash)) return;

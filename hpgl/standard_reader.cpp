@@ -191,8 +191,13 @@ bool Reader::Take(std::uint8_t b) {
       if (b == '\n') {
         // ENTER LANGUAGE names what follows: HP-GL/2 or something to pass over.
         if (pjlLine_.find("ENTER") != std::string::npos &&
-            pjlLine_.find("LANGUAGE") != std::string::npos)
-          pcl_ = pjlLine_.find("HPGL") == std::string::npos;
+            pjlLine_.find("LANGUAGE") != std::string::npos) {
+          if (pjlLine_.find("HPGL") != std::string::npos) {
+            EnterHpgl();
+          } else {
+            pcl_ = true;
+          }
+        }
         state_ = Rest();
       } else if (pjlLine_.size() < kMaxPjlLineChars) {
         pjlLine_.push_back(Upper(b));
@@ -491,15 +496,8 @@ std::uint64_t Reader::PclValue() const {
 void Reader::EndPclSequence(std::uint8_t terminator) {
   if (pclIntroducer_ == '%') {
     notes_.languageSwitch = true;
-    if (terminator == 'B') {  // enter HP-GL/2
-      pcl_ = false;
-      if (leftPlot_ && plotHasContent_) {
-        Command start;
-        start.kind = Command::kPlotStart;
-        emit_(start);
-        plotHasContent_ = false;
-      }
-      leftPlot_ = false;
+    if (terminator == 'B') {
+      EnterHpgl();
     } else if (terminator == 'A' || terminator == 'X') {  // back to PCL, or the job ends
       pcl_ = true;
       leftPlot_ = true;
@@ -515,6 +513,17 @@ void Reader::EndPclSequence(std::uint8_t terminator) {
     afterData_ = state_;
     state_ = State::kPclData;
   }
+}
+
+void Reader::EnterHpgl() {
+  pcl_ = false;
+  if (leftPlot_ && plotHasContent_) {
+    Command start;
+    start.kind = Command::kPlotStart;
+    emit_(start);
+    plotHasContent_ = false;
+  }
+  leftPlot_ = false;
 }
 
 void Reader::EnvelopeSeen() {

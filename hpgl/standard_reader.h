@@ -23,16 +23,20 @@
 // - Passed over: bytes that begin no instruction; device-control
 //   instructions (`ESC .` and a letter, parameters up to `:` for the forms
 //   that take them); PCL escape sequences, with the data blocks they announce;
-//   the text between PCL plots; `@PJL` lines. `ESC % n A` leaves HP-GL/2,
-//   `ESC % n B` enters it, and when a plot came before, a kPlotStart record
-//   is emitted.
+//   the text between PCL plots; `@PJL` lines. The input starts in HP-GL.
+//   `ESC % n A`, the universal exit `ESC % -12345 X` and the PCL reset
+//   `ESC E` leave it for PCL, `ESC % n B` (or `@PJL ENTER LANGUAGE=HPGL2`)
+//   enters it again; when instructions came before, a kPlotStart record is
+//   emitted there. In HP-GL an ESC that begins none of these is passed over
+//   alone.
 //
 // The end of the input: Finish() emits the last instruction when it ended by
 // a blank or a line end (the terminator is optional), and returns true when
 // the input stopped inside an instruction or an escape sequence: in a number,
 // after a comma, right after a mnemonic, in a label, a PE run or a quoted
 // string. That partial instruction is not emitted. The reader then starts
-// afresh.
+// afresh. (A plotter would wait for more bytes; a file that ends a line after
+// its last instruction is taken as whole, as line-per-instruction files are.)
 #pragma once
 
 #include <bitset>
@@ -112,6 +116,8 @@ class Reader {
   void AddStep(const PolylineStep& step);
   std::uint64_t PclValue() const;
   void EndPclSequence(std::uint8_t terminator);
+  // Back to HP-GL; a new plot when instructions came before the last exit.
+  void EnterHpgl();
   void EnvelopeSeen();
   // Hands the record on; EndInstruction also applies what the reader itself
   // follows (DT, IN, DF) and returns to reading instructions.

@@ -164,12 +164,22 @@ void Interpreter::PolygonMode(const std::vector<double>& n) {
 }
 
 void Interpreter::PolygonAdd(Point, Point to, bool down) {
-  Ring& ring = polygon_.back();
-  // A pen-up move to where a sub-polygon begins sets its first point.
-  if (!down && ring.points.size() == 1) {
-    ring.points.front() = to;
+  // A pen-up move to where a sub-polygon begins sets its first point; any
+  // other pen-up move begins the next sub-polygon there.
+  if (!down) {
+    if (polygon_.back().points.size() == 1) {
+      polygon_.back().points.front() = to;
+      return;
+    }
+    if (polygonPoints_ >= kMaxPolygonPoints) {
+      state_.error = 3;
+      return;
+    }
+    polygon_.push_back({{to}, {false}});
+    ++polygonPoints_;
     return;
   }
+  Ring& ring = polygon_.back();
   if (polygonPoints_ >= kMaxPolygonPoints) {
     state_.error = 3;
     return;

@@ -148,6 +148,9 @@ TEST(StandardInterpreterLabels, ControlBytesInALabel) {
        {I("IW", {0, 0, 500, 500}), at, Lb("X"), I("PA", {100, 100}), Lb("Y")},
        {Text("100,100", "Y")}},
       {"no pen, no label", {I("SP", {0}), at, Lb("X")}, {}},
+      {"BL keeps a label, PB draws it",
+       {I("BL", {}, "AB"), at, I("PB"), Lb("C")},
+       {Text("1000,1000", "AB"), Text("1225,1000", "C")}},
   });
   EXPECT_EQ(PenAfter({I("PA", {1000, 1000}), Lb("AB\r\nCD")}), (Point{1225, 784}));
   EXPECT_EQ(PenAfter({I("PA", {1000, 1000}), Lb("0\b/")}), (Point{1112.5, 1000}));

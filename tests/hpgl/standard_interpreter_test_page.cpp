@@ -164,6 +164,18 @@ TEST(StandardInterpreterWindow, LinesAreCutToTheWindowAndTheHardClipArea) {
   for (const Case& c : cases) EXPECT_EQ(Sent(c.commands), c.ops) << c.name;
 }
 
+TEST(StandardInterpreterWindow, WithoutThePageOnlyTheWindowClips) {
+  RecordingSink sink;
+  Interpreter interpreter(sink, Interpreter::Options{.clipToPage = false});
+  for (const Command& c :
+       {I("PA", {-5000, -100}), I("PD", {20000, -100}), I("PU"), I("IW", {-1000, -1000, 0, 0}),
+        I("PA", {-2000, -500}), I("PD", {2000, -500}), I("IW"), I("PD", {3000, -500})})
+    interpreter.Execute(c);
+  interpreter.Finish();
+  EXPECT_EQ(sink.ops, (Ops{"color 0,0,0", "width 14", "dash solid", "M -5000,-100", "L 20000,-100",
+                           "M -1000,-500", "L 0,-500", "M 2000,-500", "L 3000,-500", "page"}));
+}
+
 TEST(StandardInterpreterWindow, FilledAreasAreCutToTheWindow) {
   EXPECT_EQ(Sent({I("IW", {0, 0, 100, 100}), I("PA", {50, 50}), I("RA", {200, 80})}),
             (Ops{"fill evenodd 50,50 100,50 100,80 50,80"}));

@@ -187,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = HPGL2\r\nIN;SP1;"
                    "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X",
                    {"IN", "SP 1"}},
+        ReaderCase{"PjlEntersANewPlot",
+                   "\x1b%0BIN;PD;\x1b%-12345X@PJL ENTER LANGUAGE=HPGL2\nPU;",
+                   {"IN", "PD", "plot", "PU"}},
         ReaderCase{"PjlEntersPcl", "@PJL ENTER LANGUAGE=PCL\nSOME TEXT\x1b%1BPU;", {"PU"}},
         ReaderCase{"PjlLineInHpgl", "IN;\n@PJL COMMENT PA1,2;\nPU;", {"IN", "PU"}},
         ReaderCase{"NewJobAfterTheExit",
