@@ -18,6 +18,8 @@ using settings_texts::Substitute;
 namespace {
 
 constexpr char Section[] = "line";
+constexpr char CaptureSection[] = "capture";
+constexpr char DisplaySection[] = "display";
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -119,6 +121,16 @@ bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   return false;
 }
 
+bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
+  const std::string text = Lower(Trimmed(Text));
+  if (text == "true" || text == "false") {
+    On = text == "true";
+    return true;
+  }
+  Error = Substitute(settings_texts::BadSwitch, {Text});
+  return false;
+}
+
 std::string FormatLineSettings(const TLineSettings& Settings) {
   std::ostringstream out;
   out << "; Line settings of plotix-disp, read at each capture.\n"
@@ -131,7 +143,11 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
       << "StopBits=" << StopBitsName(Settings.StopBits) << "\n"
       << "FlowControl=" << FlowCtrlName(Settings.FlowCtrl) << "\n"
       << "FirstByteWait=" << Settings.FirstByteWaitMs << "\n"
-      << "Silence=" << Settings.SilenceMs << "\n";
+      << "Silence=" << Settings.SilenceMs << "\n"
+      << "[Capture]\n"
+      << "ShowAfterCapture=" << (Settings.ShowAfterCapture ? "true" : "false") << "\n"
+      << "[Display]\n"
+      << "Fit=" << (Settings.Fit ? "true" : "false") << "\n";
   return out.str();
 }
 
@@ -155,12 +171,17 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
       Error = Substitute(settings_texts::NotKeyValue, {line});
       return false;
     }
-    if (section != Section) continue;
     const std::string key = Lower(Trimmed(line.substr(0, equals)));
     const std::string value = Trimmed(line.substr(equals + 1));
     bool known = true;
     bool ok = true;
-    if (key == "port") {
+    if (section == CaptureSection && key == "showaftercapture") {
+      ok = ParseSwitch(value, parsed.ShowAfterCapture, Error);
+    } else if (section == DisplaySection && key == "fit") {
+      ok = ParseSwitch(value, parsed.Fit, Error);
+    } else if (section != Section) {
+      continue;
+    } else if (key == "port") {
       ok = ParsePort(value, parsed.Port, Error);
     } else if (key == "bitrate") {
       ok = ParseBitRate(value, parsed.BitRate, Error);
@@ -183,7 +204,7 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
       known = false;  // a later version's key
     }
     if (!ok) return false;
-    if (known && seen[key]++ > 0) {
+    if (known && seen[section + "." + key]++ > 0) {
       Error = Substitute(settings_texts::KeyTwice, {Trimmed(line.substr(0, equals))});
       return false;
     }

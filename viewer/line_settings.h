@@ -17,6 +17,10 @@
 //   FlowControl=None     RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None
 //   FirstByteWait=33000  ms
 //   Silence=3000         ms
+//   [Capture]
+//   ShowAfterCapture=false  true: a capture that stored bytes is displayed
+//   [Display]
+//   Fit=false            true: the whole picture, scaled into the window
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -40,6 +44,8 @@ struct TLineSettings {
   TCommFlowCtrls FlowCtrl = cfcNone;
   int FirstByteWaitMs = 33000;
   int SilenceMs = 3000;
+  bool ShowAfterCapture = false;
+  bool Fit = false;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -76,6 +82,7 @@ bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
 bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error);
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error);
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error);
+bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error);  // true, false
 
 // The INI text of the settings, every key written.
 std::string FormatLineSettings(const TLineSettings& Settings);

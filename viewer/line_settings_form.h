@@ -1,6 +1,7 @@
 // The dialog "通信設定": the line settings as a form of its own, opened from
-// the main window's context menu. OK checks every value and keeps the dialog
-// open with a message when one is wrong; Cancel and closing change nothing.
+// the main window's context menu. OK (or Enter) checks every value and keeps
+// the dialog open with a message when one is wrong; Cancel, Escape and
+// closing change nothing. Settings the dialog does not show pass through.
 #pragma once
 
 #include "platform/vcl/forms.h"
@@ -20,6 +21,7 @@ class TLineSettingsForm : public TForm {
   TComboBox* FlowCtrlBox = nullptr;
   TEdit* FirstByteWaitEdit = nullptr;
   TEdit* SilenceEdit = nullptr;
+  TCheckBox* ShowAfterCaptureBox = nullptr;  // "受信後に表示"
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 
@@ -29,6 +31,7 @@ class TLineSettingsForm : public TForm {
 
  private:
   void OkButtonClick(TComponent* Sender);
+  TLineSettings FShown;  // what Load showed, for the settings not on the dialog
 };
 
 // The dialog while it is shown; nullptr otherwise.

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_bridge.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
 
 namespace {
@@ -194,6 +197,29 @@ void TApplication::ProcessMessages() {
     }
     if (!handled) break;
   }
+}
+
+void TApplication::HandleMessagesUntilSet(HANDLE Event, DWORD Milliseconds) {
+  ProcessMessages();
+  const int wakeFd = FImpl->wakeFd;
+  if (!OnQtApplicationThread() || wakeFd < 0) {
+    // No loop of ours to sleep in: a short wait on the event alone.
+    WaitForSingleObject(Event, std::min<DWORD>(Milliseconds, 1));
+    return;
+  }
+  // The event's set writes to the eventfd the loop watches; the timer ends
+  // the sleep at the latest after Milliseconds.
+  SetEventWaker(Event, [wakeFd] {
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd, &one, sizeof one);
+  });
+  if (WaitForSingleObject(Event, 0) == WAIT_TIMEOUT) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(static_cast<int>(std::min<DWORD>(Milliseconds, 24 * 3600 * 1000)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  SetEventWaker(Event, nullptr);
 }
 
 void TApplication::HandleException(TComponent* sender) {

@@ -58,6 +58,10 @@ void Read(TByteFile& file, std::uint8_t& value);
 // at a time, so a long run costs a scan rather than a call per byte.
 std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches);
 void Write(TByteFile& file, std::uint8_t value);
+// Writes Count bytes; Written (when given) counts those that reached the
+// file, also when a write fails and raises as Write does.
+void BlockWrite(TByteFile& file, const void* buffer, std::size_t count,
+                std::size_t* written = nullptr);
 void CloseFile(TByteFile& file);
 
 // Decimal text to a 32-bit integer: optional sign, digits, nothing else, and
