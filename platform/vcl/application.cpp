@@ -2,6 +2,9 @@
 // waker, the message loop, message processing on request, the end on a
 // termination signal and the reporting of exceptions.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -72,6 +75,7 @@ struct TApplication::Impl {
   QPointer<QSocketNotifier> endNotifier;
   struct sigaction previousActions[kEndSignalCount] = {};
   bool endRequested = false;
+  QTranslator* qtTranslator = nullptr;  // Qt's own texts, when installed
   int argc = 1;
   char name[16] = "plotix-disp";
   char* argv[2] = {name, nullptr};
@@ -92,6 +96,17 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (QCoreApplication::instance() == nullptr) {
     FImpl->ownApplication = std::make_unique<QApplication>(FImpl->argc, FImpl->argv);
+  }
+  // Qt's own dialogs (files, printing, messages) speak the system's
+  // language when Qt's translations for it are installed.
+  if (FImpl->qtTranslator == nullptr) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(translator);
+      FImpl->qtTranslator = translator;
+    } else {
+      delete translator;
+    }
   }
   // Messages sent or posted to the main thread's windows from any thread
   // are handled in the Qt loop, also in nested loops of modal dialogs.
