@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -101,7 +101,8 @@ void TApplication::Initialize() {
   // language when Qt's translations for it are installed.
   if (FImpl->qtTranslator == nullptr) {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(QLocale(), "qt", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QCoreApplication::installTranslator(translator);
       FImpl->qtTranslator = translator;
     } else {
