@@ -202,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListeningGoneTest,
                                            GoneCase{"DuringAPlot", "PU;PA1,1;PD;PA2,2;"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The context menu offers listening after the line settings, with Ctrl+R.
+TEST_F(ListeningTest, TheContextMenuOffersListeningWithItsShortcut) {
+  std::vector<std::string> captions;
+  for (TMenuItem* item : Form1->PopupMenu1()->Items()) captions.push_back(item->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"通信設定...", "連続受信"}));
+  EXPECT_EQ(Form1->ListenItem()->ShortCut(), "Ctrl+R");
+  UseSettings();
+  QTest::keyClick(WidgetOf(Form1), Qt::Key_R, Qt::ControlModifier);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Form1->Listening());
+  QTest::keyClick(WidgetOf(Form1), Qt::Key_R, Qt::ControlModifier);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Form1->Listening());
+  EXPECT_FALSE(device_.IsOpen());
+}
+
 TEST_F(ListeningTest, APortThatCannotOpenShowsTheCapturesMessageAndDoesNotListen) {
   device_.FailOpen(ERROR_ACCESS_DENIED);
   Form1->ListenItem()->Click();
