@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     commandLine.AddOption(key.Option, key.Description, key.ValueName);
   }
   commandLine.AddOption("list-ports", "List the serial ports present and exit.");
+  commandLine.AddOption(
+      "listen",
+      "Listen on the port from the start: each plot the instrument sends is "
+      "stored in a file of its own and displayed (the context menu's item, Ctrl+R).");
   commandLine.AddArgument("FILE", "An HP-GL file to display at start.", "[FILE]");
   TCommandLine::TOutcome outcome = commandLine.Parse(argc, argv);
   if (outcome == TCommandLine::TOutcome::Run && commandLine.Arguments().size() > 1) {
@@ -86,6 +90,14 @@ int main(int argc, char** argv) {
     // As "データ表示" would show it; an error is shown and the window opens.
     try {
       Form1->DisplayPlotFile(std::filesystem::absolute(commandLine.Arguments().front()).lexically_normal().string());
+    } catch (...) {
+      Application->HandleException(Form1);
+    }
+  }
+  if (commandLine.IsSet("listen")) {
+    // A port that cannot open is shown; the window opens all the same.
+    try {
+      Form1->StartListening();
     } catch (...) {
       Application->HandleException(Form1);
     }

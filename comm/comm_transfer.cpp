@@ -11,6 +11,10 @@ namespace {
 
 // Write waits for room while this many blocks are queued.
 constexpr int kMaxQueuedBlocks = 32;
+// The longest a waiting read sleeps without a look at its port: a read that
+// ends sets its event and wakes the wait at once, so this only bounds a lost
+// wake.
+constexpr DWORD kReadWakeMs = 250;
 
 }  // namespace
 
@@ -81,12 +85,34 @@ int TCustomCommX::Read(void* Buffer, int Size) {
       ReportReadErrors();
       return -1;
     }
-    Application->ProcessMessages();
-    Sleep(1);
+    // Wakes when the read ends, when a message or window event comes, or
+    // after a while at the latest; never spins.
+    Application->HandleMessagesUntilSet(FReadEvent, kReadWakeMs);
     // Closed (or closed and opened again) by a handler meanwhile: this read
     // was ended with the old port.
     if (FHandle != port || FReceiveThread == nullptr) return -1;
   }
+}
+
+int TCustomCommX::ReadQueued(void* Buffer, int Size) {
+  if (FHandle == INVALID_HANDLE_VALUE || FReceiveThread == nullptr || Buffer == nullptr) return -1;
+  if (Size < 0) return -1;
+  if (Size == 0) return 0;
+  // For this one read the port returns at once with what it has queued.
+  COMMTIMEOUTS atOnce = TimeOuts();
+  atOnce.ReadIntervalTimeout = MAXDWORD;
+  atOnce.ReadTotalTimeoutMultiplier = 0;
+  atOnce.ReadTotalTimeoutConstant = 0;
+  if (!SetCommTimeouts(FHandle, &atOnce)) return -1;
+  DWORD count = 0;
+  const bool done = ReadFile(FHandle, Buffer, static_cast<DWORD>(Size), &count, &FReadOverlapped);
+  const COMMTIMEOUTS usual = TimeOuts();
+  SetCommTimeouts(FHandle, &usual);
+  if (!done) {
+    ReportReadErrors();
+    return -1;
+  }
+  return static_cast<int>(count);
 }
 
 int TCustomCommX::ReadByte() {

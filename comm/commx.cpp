@@ -255,8 +255,7 @@ void TCustomCommX::SetBufLenReceive(int Value) {
   SetFlowCtrl(FFlowCtrl.load(std::memory_order_relaxed));
 }
 
-void TCustomCommX::ApplyTimeOuts() {
-  if (FHandle == INVALID_HANDLE_VALUE) return;
+COMMTIMEOUTS TCustomCommX::TimeOuts() const {
   COMMTIMEOUTS timeouts;
   // A read returns what has arrived when the total time-out ends.
   timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -264,6 +263,12 @@ void TCustomCommX::ApplyTimeOuts() {
   timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(FTimeOutReceive);
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FTimeOutTrans);
+  return timeouts;
+}
+
+void TCustomCommX::ApplyTimeOuts() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  const COMMTIMEOUTS timeouts = TimeOuts();
   if (!SetCommTimeouts(FHandle, &timeouts)) throw DriverFailure(TCommErrorCode::TimeOutsFailed);
 }
 

@@ -20,8 +20,8 @@
 // - Write copies the bytes into blocks for the transmit thread and returns; it
 //   waits only while 32 blocks are queued. Its send errors reach OnError only.
 // - Read and ReadByte wait on the calling thread, processing the
-//   application's messages every millisecond, for at most about
-//   TimeOutReceive ms. At most one read per component at a time: handlers that
+//   application's messages as they come, for at most about TimeOutReceive
+//   ms; ReadQueued never waits. At most one read per component at a time: handlers that
 //   run during the wait must not read from the same component.
 #pragma once
 
@@ -68,6 +68,12 @@ class TCustomCommX : public TComponent {
   virtual int Read(void* Buffer, int Size);
   // One byte as 0..255, or -1 (time-out, failure).
   int ReadByte();
+  // Reads what has arrived, up to Size bytes, without waiting and without
+  // processing messages: the count read (0 when nothing is there), or -1
+  // when the port is closed, there is no receive watcher, Buffer is null,
+  // Size is negative, or the read fails (a device that went away, once every
+  // byte it left has been read).
+  int ReadQueued(void* Buffer, int Size);
 
   void Open();
   void Close();
@@ -113,6 +119,7 @@ class TCustomCommX : public TComponent {
  protected:
   void StartThreads();
   void ApplyTimeOuts();
+  COMMTIMEOUTS TimeOuts() const;
   void ApplyBufLen();
   void WndProc(TMessage& Msg);
   void DoReceive();

@@ -7,7 +7,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Debian packages the tool, its tests and its tools need.
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev ccache
-  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
+  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
   qt6-svg-dev libpng-dev hp2xx

@@ -15,10 +15,6 @@
 
 namespace {
 
-// A device path is reached through this COM number, defined for the time of
-// the capture inside this process only (the prefix on disk stays as it is).
-constexpr int DevicePathPortNo = 256;
-
 // The device ends a plot with 'S', 'P', carriage return.
 constexpr int MarkerFirst = 0x53;
 constexpr int MarkerSecond = 0x50;
@@ -28,11 +24,12 @@ constexpr int MarkerLast = 0x0D;
 constexpr int Silence = -1;     // the receive time-out passed without a byte
 constexpr int PortFailed = -2;  // the port failed: the device went away
 
-int ReadOne(TCommX& comm) {
+int ReadOne(TCommX& comm, const bool& waitCancelled) {
   std::uint8_t value = 0;
   const int count = comm.Read(&value, 1);
   if (count == 1) return value;
-  if (count == 0) return Silence;
+  // A wait that the user ended is silence.
+  if (count == 0 || waitCancelled) return Silence;
   // A port that the tool itself closed meanwhile (it is shutting down) ends
   // the capture like silence; a port still open whose read failed has lost
   // its device.
@@ -50,16 +47,19 @@ struct Reception {
 // unchanged; `reception` counts them as they are written, so it is right
 // even when a write raises. SilentReadsBeforeGivingUp reads of the receive
 // time-out make the wait for the first byte (11 of 3000 ms: 33 s).
+// While it waits for the first byte, `waiting` is true; once
+// `waitCancelled` is set the wait ends as silence would.
 void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReadsBeforeGivingUp,
-                 Reception& reception) {
-  int current = ReadOne(comm);
-  for (int silentReads = 1;
-       current == Silence && silentReads < SilentReadsBeforeGivingUp &&
-       !Application->EndRequested();
+                 Reception& reception, bool& waiting, const bool& waitCancelled) {
+  waiting = true;
+  int current = ReadOne(comm, waitCancelled);
+  for (int silentReads = 1; current == Silence && silentReads < SilentReadsBeforeGivingUp &&
+                            !Application->EndRequested() && !waitCancelled;
        ++silentReads) {
-    current = ReadOne(comm);
+    current = ReadOne(comm, waitCancelled);
   }
-  if (current < 0) {  // the device never started
+  waiting = false;
+  if (current < 0 || waitCancelled) {  // the device never started
     reception.portFailed = current == PortFailed;
     return;
   }
@@ -75,7 +75,7 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReads
     previous = current;
     // Ending on a signal: keep what has arrived, wait for nothing more.
     if (Application->EndRequested() && comm.InQueCount() <= 0) return;
-    current = ReadOne(comm);
+    current = ReadOne(comm, waitCancelled);
     if (current < 0) {  // silence: the plot is complete; or the device is gone
       reception.portFailed = current == PortFailed;
       return;
@@ -83,15 +83,14 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReads
   }
 }
 
-// What the user is told when the device went away during a capture.
-AnsiString DeviceGoneMessage(const Reception& reception, const AnsiString& fileName) {
-  const AnsiString message = texts::DeviceGone;
-  if (reception.stored == 0) return message + "\n" + texts::NothingStored;
-  return message + "\n" + std::to_string(reception.stored) +
-         (reception.stored == 1 ? texts::ByteStoredIn : texts::BytesStoredIn) + fileName + ".";
-}
-
 }  // namespace
+
+AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName) {
+  const AnsiString message = texts::DeviceGone;
+  if (Stored == 0) return message + "\n" + texts::NothingStored;
+  return message + "\n" + std::to_string(Stored) +
+         (Stored == 1 ? texts::ByteStoredIn : texts::BytesStoredIn) + FileName + ".";
+}
 
 AnsiString MakeTimeStampName() { return FormatDateTime(texts::TimeStampPattern, Now()); }
 
@@ -152,12 +151,15 @@ void TForm1::OpenCommX(const TLineSettings& Settings) {
 void TForm1::Button2Click(TComponent*) {
   // The click comes through the message processing of a running capture: it
   // would take over the port and the file of that capture.
-  if (FCapturing) return;
+  // Listening holds the port.
+  if (FCapturing || FListening) return;
   FCapturing = true;
+  FWaitCancelled = false;
 
   TByteFile captureFile;
   bool fileCreated = false;
   Reception reception;
+  TLineSettings settings;
   std::exception_ptr failure;
   try {
     Button2->SetCaption(texts::WaitingCaption);
@@ -165,10 +167,11 @@ void TForm1::Button2Click(TComponent*) {
         AnsiString(texts::CaptureFolder) + MakeTimeStampName() + texts::CaptureExtension;
     CreateCaptureFile(captureFile, path);
     fileCreated = true;
-    const TLineSettings settings = CaptureLineSettings();
+    settings = CaptureLineSettings();
     ConfigureCommX(settings);
     OpenCommX(settings);
-    ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings), reception);
+    ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings), reception,
+                FWaitingForFirstByte, FWaitCancelled);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -188,11 +191,22 @@ void TForm1::Button2Click(TComponent*) {
   }
   CommX1->Close();
   comm_ports::DefineDevice(DevicePathPortNo, std::string());
-  Canvas()->TextOut(20, 320, texts::ReceiveEnd);
+  FWaitingForFirstByte = false;
   FCapturing = false;
   if (reception.portFailed && !failure) {
-    failure = std::make_exception_ptr(Exception(DeviceGoneMessage(reception, captureFile.Name)));
+    failure =
+        std::make_exception_ptr(Exception(DeviceGoneMessage(reception.stored, captureFile.Name)));
   }
+  // With the setting on, a plot that was stored is shown at once; "Receive
+  // end." is written over it.
+  if (!failure && reception.stored > 0 && settings.ShowAfterCapture) {
+    try {
+      DisplayPlotFile(captureFile.Name);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  Canvas()->TextOut(20, 320, texts::ReceiveEnd);
 
   if (FCloseDeferred) {
     FCloseDeferred = false;

@@ -121,6 +121,16 @@ bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   return false;
 }
 
+bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
+  const std::string text = Lower(Trimmed(Text));
+  if (text == "true" || text == "false") {
+    On = text == "true";
+    return true;
+  }
+  Error = Substitute(settings_texts::BadSwitch, {Excerpt(Trimmed(Text))});
+  return false;
+}
+
 // ---- The table of keys ---------------------------------------------------------
 
 namespace {
@@ -138,6 +148,21 @@ TSettingKey TextKey(const char* section, const char* key, const char* option, co
             return parse(text, settings.*field, error);
           },
           [field](const TLineSettings& settings) { return settings.*field; }};
+}
+
+TSettingKey SwitchKey(const char* section, const char* key, const char* option,
+                      const char* valueName, const char* description, bool TLineSettings::*field) {
+  return {section,
+          key,
+          option,
+          valueName,
+          description,
+          [field](const AnsiString& text, TLineSettings& settings, AnsiString& error) {
+            return ParseSwitch(text, settings.*field, error);
+          },
+          [field](const TLineSettings& settings) {
+            return std::string(settings.*field ? "true" : "false");
+          }};
 }
 
 TSettingKey NumberKey(const char* section, const char* key, const char* option,
@@ -200,6 +225,12 @@ const std::vector<TSettingKey>& SettingKeys() {
                 ParseWaitMs),
       NumberKey("Line", "Silence", "silence", "MS", "Silence that ends a plot (default 3000).",
                 &T::SilenceMs, ParseWaitMs),
+      SwitchKey("Capture", "ShowAfterCapture", "show-after-capture", "BOOL",
+                "Display a plot once a capture stored it: true or false (default false).",
+                &T::ShowAfterCapture),
+      SwitchKey("Display", "Fit", "fit", "BOOL",
+                "Show the whole picture scaled into the window: true or false (default false).",
+                &T::Fit),
   };
   return keys;
 }

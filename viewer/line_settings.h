@@ -17,6 +17,10 @@
 //   FlowControl=None     RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None
 //   FirstByteWait=33000  ms
 //   Silence=3000         ms
+//   [Capture]
+//   ShowAfterCapture=false  true: a capture that stored bytes is displayed
+//   [Display]
+//   Fit=false            true: the whole picture, scaled into the window
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -49,6 +53,8 @@ struct TLineSettings {
   TCommFlowCtrls FlowCtrl = cfcNone;
   int FirstByteWaitMs = 33000;
   int SilenceMs = 3000;
+  bool ShowAfterCapture = false;
+  bool Fit = false;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -85,6 +91,7 @@ bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
 bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error);
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error);
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error);
+bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error);  // true, false
 
 // One key of the settings file, which is also an option of plotix-disp.
 struct TSettingKey {
@@ -156,7 +163,8 @@ struct TLineOverrides {
 };
 
 // One setting given by its file key ("Port", "BitRate", "DataBits",
-// "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence"), checked
-// as in the file; false with the fault in Error.
+// "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence",
+// "ShowAfterCapture", "Fit"), checked as in the file; false with the fault
+// in Error.
 bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
                      AnsiString& Error);

@@ -18,7 +18,7 @@ constexpr int ControlLeft = 216;
 constexpr int ControlWidth = 260;
 constexpr int FirstRowTop = 12;
 constexpr int RowStep = 30;
-constexpr int Rows = 8;
+constexpr int Rows = 9;
 constexpr int DialogWidth = ControlLeft + ControlWidth + 12;
 constexpr int ButtonTop = FirstRowTop + Rows * RowStep + 10;
 constexpr int DialogHeight = ButtonTop + 25 + 12;
@@ -72,22 +72,25 @@ TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
   place(settings_texts::FirstByteWaitLabel, FirstByteWaitEdit);
   SilenceEdit = new TEdit(this);
   place(settings_texts::SilenceLabel, SilenceEdit);
+  ShowAfterCaptureBox = new TCheckBox(this);
+  place(settings_texts::ShowAfterCaptureLabel, ShowAfterCaptureBox);
 
   OkButton = new TButton(this);
   OkButton->SetCaption(settings_texts::OkCaption);
   OkButton->SetBounds(DialogWidth - 12 - 75 - 8 - 75, ButtonTop, 75, 25);
   OkButton->SetTabOrder(row++);
   OkButton->OnClick = [this](TComponent* sender) { OkButtonClick(sender); };
+  OkButton->SetDefault(true);
   CancelButton = new TButton(this);
   CancelButton->SetCaption(settings_texts::CancelCaption);
   CancelButton->SetBounds(DialogWidth - 12 - 75, ButtonTop, 75, 25);
   CancelButton->SetTabOrder(row++);
   CancelButton->ModalResult = mrCancel;
+  CancelButton->SetCancel(true);
 }
 
 void TLineSettingsForm::Load(const TLineSettings& Settings) {
   PortBox->SetText(Settings.Port);
-  FLoadedPort = Settings.Port;
   FShownPort = PortBox->Text();
   BitRateBox->SetText(std::to_string(Settings.BitRate));
   CharSizeBox->SetItemIndex(Settings.CharSize == 7 ? 0 : 1);
@@ -96,11 +99,13 @@ void TLineSettingsForm::Load(const TLineSettings& Settings) {
   FlowCtrlBox->SetItemIndex(Settings.FlowCtrl);
   FirstByteWaitEdit->SetText(std::to_string(Settings.FirstByteWaitMs));
   SilenceEdit->SetText(std::to_string(Settings.SilenceMs));
+  ShowAfterCaptureBox->SetChecked(Settings.ShowAfterCapture);
+  FShown = Settings;
 }
 
 bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
-  TLineSettings read;
-  const AnsiString port = PortBox->Text() == FShownPort ? FLoadedPort : PortBox->Text();
+  TLineSettings read = FShown;
+  const AnsiString port = PortBox->Text() == FShownPort ? FShown.Port : PortBox->Text();
   if (!ParsePort(port, read.Port, Error) ||
       !ParseBitRate(BitRateBox->Text(), read.BitRate, Error) ||
       !ParseCharSize(CharSizeBox->Text(), read.CharSize, Error) ||
@@ -112,6 +117,7 @@ bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
   read.Parity = static_cast<TCommParityBits>(std::max(ParityBox->ItemIndex(), 0));
   read.StopBits = static_cast<TCommStopBits>(std::max(StopBitsBox->ItemIndex(), 0));
   read.FlowCtrl = static_cast<TCommFlowCtrls>(std::max(FlowCtrlBox->ItemIndex(), 0));
+  read.ShowAfterCapture = ShowAfterCaptureBox->Checked();
   Settings = read;
   return true;
 }

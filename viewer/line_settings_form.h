@@ -1,6 +1,7 @@
 // The dialog "通信設定": the line settings as a form of its own, opened from
-// the main window's context menu. OK checks every value and keeps the dialog
-// open with a message when one is wrong; Cancel and closing change nothing.
+// the main window's context menu. OK (or Enter) checks every value and keeps
+// the dialog open with a message when one is wrong; Cancel, Escape and
+// closing change nothing. Settings the dialog does not show pass through.
 #pragma once
 
 #include "platform/vcl/forms.h"
@@ -20,6 +21,7 @@ class TLineSettingsForm : public TForm {
   TComboBox* FlowCtrlBox = nullptr;
   TEdit* FirstByteWaitEdit = nullptr;
   TEdit* SilenceEdit = nullptr;
+  TCheckBox* ShowAfterCaptureBox = nullptr;  // "受信後に表示"
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 
@@ -29,11 +31,10 @@ class TLineSettingsForm : public TForm {
 
  private:
   void OkButtonClick(TComponent* Sender);
-
-  // The port as loaded, and as the box then showed it: a name that is not
-  // UTF-8 shows with replacement characters, and unless the user edits it,
-  // its bytes are what Read gives back.
-  AnsiString FLoadedPort;
+  TLineSettings FShown;  // what Load showed, for the settings not on the dialog
+  // The port as the box showed it after Load: a name that is not UTF-8 shows
+  // with replacement characters, and unless the user edits it, its bytes
+  // (FShown.Port) are what Read gives back.
   AnsiString FShownPort;
 };
 

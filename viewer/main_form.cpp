@@ -91,13 +91,31 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   FLineSettingsItem->SetCaption(settings_texts::MenuItemCaption);
   FLineSettingsItem->SetShortCut("Ctrl+L");
   FLineSettingsItem->OnClick = [this](TComponent* sender) { LineSettingsClick(sender); };
+  FListenItem = std::make_unique<TMenuItem>(nullptr);
+  FListenItem->SetCaption(texts::ListenItemCaption);
+  FListenItem->SetShortCut("Ctrl+R");
+  FListenItem->SetChecked(false);
+  FListenItem->OnClick = [this](TComponent* sender) { ListenClick(sender); };
   FPopupMenu = std::make_unique<TPopupMenu>(nullptr);
   FPopupMenu->Add(FLineSettingsItem.get());
+  FPopupMenu->Add(FListenItem.get());
   SetPopupMenu(FPopupMenu.get());
+  OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
 }
 
 TForm1::~TForm1() {
+  // The port goes before the plot bitmap does.
+  if (FListening) {
+    CloseListenPort();
+    if (FListenStored > 0) {
+      FListenStored = 0;
+      try {
+        CloseFile(FListenFile);
+      } catch (...) {
+      }
+    }
+  }
   // OnDestroy calls into this class: run it while this part still exists.
   DoDestroy();
   SetPopupMenu(nullptr);
@@ -246,6 +264,14 @@ void TForm1::Button4Click(TComponent*) {
 }
 
 void TForm1::CloseQuery(bool& CanClose) {
+  // Closing ends listening: the plot in progress is stored, the port freed.
+  if (FListening) {
+    try {
+      StopListening();
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
   if (!FCapturing) return;
   FCloseDeferred = true;
   CanClose = false;

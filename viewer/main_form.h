@@ -13,10 +13,18 @@
 // - Button4Click, clear: whiten PlotBitmap and show it.
 // - LineSettingsClick, from the context menu or Ctrl+L: the dialog
 //   "通信設定"; confirmed settings are saved to the settings file.
+// - ListenClick, "連続受信" in the context menu or Ctrl+R (listening.cpp):
+//   the port stays open and every plot the instrument sends goes to a file
+//   of its own, named as a capture's, and is displayed as it is stored. It
+//   reads on the component's receive events and a timer; nothing waits.
+// Escape ends listening, or the wait of a capture for its first byte.
 // Every command runs on the main thread inside its click handler; errors
 // leave the handler as exceptions, which the application shows. A capture
 // processes messages while it waits, so the other commands run nested in it.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
 
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -50,11 +58,24 @@ class TForm1 : public TForm {
   void Button3Click(TComponent* Sender);
   void Button4Click(TComponent* Sender);
   void LineSettingsClick(TComponent* Sender);
+  void ListenClick(TComponent* Sender);
+  void FormKeyDown(TComponent* Sender, WORD& Key);
   void OnCreate(TComponent* Sender);
   void OnDestroy(TComponent* Sender);
 
   // True from the start of a capture to the end of its clean-up.
   bool Capturing() const { return FCapturing; }
+
+  // Listening: opens the port with the line settings (an ECommError with
+  // the capture's message when it cannot; nothing while a capture runs or
+  // it listens already). Stopping stores and displays a plot in progress
+  // and frees the port. A port that fails ends listening with the capture's
+  // message, every byte stored.
+  void StartListening();
+  void StopListening();
+  bool Listening() const { return FListening; }
+  int PlotsStored() const { return FPlotsStored; }
+  const AnsiString& LastPlotFile() const { return FLastPlotFile; }
 
   // Line settings given on the command line for this run; they win over
   // the settings file.
@@ -74,6 +95,7 @@ class TForm1 : public TForm {
   // Not among the stored components: the window's layout is the original's.
   TPopupMenu* PopupMenu1() const { return FPopupMenu.get(); }
   TMenuItem* LineSettingsItem() const { return FLineSettingsItem.get(); }
+  TMenuItem* ListenItem() const { return FListenItem.get(); }
 
  private:
   void LoadLayout();
@@ -82,11 +104,35 @@ class TForm1 : public TForm {
   // and a second line on the device (open_failure.h).
   void OpenCommX(const TLineSettings& Settings);
   void CloseQuery(bool& CanClose);
+  // Listening's steps (listening.cpp).
+  void ListenDrain();
+  void ListenTick();
+  void StoreListenBytes(const std::uint8_t* Bytes, int Count);
+  void EndListenPlot(bool Display);
+  void ShowListenState();
+  void CloseListenPort();
+  void ArmListenTimer();
 
   // Only one capture runs at a time; a close request that comes during a
   // capture is carried out when the capture has ended, so its file is whole.
   bool FCapturing = false;
   bool FCloseDeferred = false;
+  // Escape during the wait for a capture's first byte ends the wait.
+  bool FWaitingForFirstByte = false;
+  bool FWaitCancelled = false;
+
+  bool FListening = false;
+  TLineSettings FListenSettings;
+  std::unique_ptr<TTimer> FListenTimer;
+  TByteFile FListenFile;  // the plot in progress; open while FListenStored > 0
+  std::uint64_t FListenStored = 0;
+  int FListenPrevious = 0;  // the end marker's test, as the capture's
+  int FListenBeforePrevious = 0;
+  bool FAfterMarker = false;  // line ends after a marker belong to no plot
+  std::chrono::steady_clock::time_point FListenLastByte;
+  int FPlotsStored = 0;
+  AnsiString FLastPlotFile;
+  std::unique_ptr<TMenuItem> FListenItem;
   std::unique_ptr<TMenuItem> FLineSettingsItem;
   std::unique_ptr<TPopupMenu> FPopupMenu;
 };
@@ -100,6 +146,15 @@ AnsiString MakeTimeStampName();
 // before the extension. Leaves File open for writing and returns the name it
 // created. Raises EInOutError when no file can be created (a missing folder).
 AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName);
+
+// A device path is reached through this COM number, defined for the time of
+// a capture or of listening inside this process only (the prefix on disk
+// stays as it is).
+inline constexpr int DevicePathPortNo = 256;
+
+// What the user is told when the device went away during a capture or while
+// listening: how many bytes were kept, and in which file.
+AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName);
 
 extern TForm1* Form1;
 extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy

@@ -19,6 +19,7 @@ inline constexpr char StopBitsLabel[] = "ストップビット";
 inline constexpr char FlowCtrlLabel[] = "フロー制御";
 inline constexpr char FirstByteWaitLabel[] = "受信開始を待つ時間 (ms)";
 inline constexpr char SilenceLabel[] = "受信終了とみなす無通信時間 (ms)";
+inline constexpr char ShowAfterCaptureLabel[] = "受信後に表示";
 inline constexpr char OkCaption[] = "OK";
 inline constexpr char CancelCaption[] = "キャンセル";
 // Parity in the component's order: none, odd, even.
@@ -38,6 +39,7 @@ inline constexpr char BadStopBits[] = "ストップビットは 1, 1.5, 2 のど
 inline constexpr char BadFlowCtrl[] =
     "フロー制御は RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None のどれかです: \"%1\"";
 inline constexpr char BadWait[] = "待ち時間は 100 から 3600000 ms までの整数です: \"%1\"";
+inline constexpr char BadSwitch[] = "true か false です: \"%1\"";
 inline constexpr char NotKeyValue[] = "\"キー=値\" の形ではありません: \"%1\"";
 inline constexpr char KeyTwice[] = "%1 が二度あります";
 inline constexpr char AtLine[] = "%1 行目: %2";

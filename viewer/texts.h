@@ -34,6 +34,13 @@ inline constexpr char FontName[] = "ＭＳ Ｐゴシック";
 // Written on the window when a capture ends.
 inline constexpr char ReceiveEnd[] = "Receive end.";
 
+// Listening: the context menu's item, the receive button's caption while
+// it listens, and what the label adds to the last file's name.
+inline constexpr char ListenItemCaption[] = "連続受信";
+inline constexpr char ListeningCaption[] = "連続受信中";
+inline constexpr char PlotsStoredBefore[] = "  (保存 ";
+inline constexpr char PlotsStoredAfter[] = " 件)";
+
 // The message after a capture whose device went away: what was kept, where.
 inline constexpr char DeviceGone[] = "The device went away during the capture.";
 inline constexpr char NothingStored[] = "Nothing was received; no file was kept.";

@@ -2,15 +2,20 @@
 // waker, the message loop, message processing on request, the end on a
 // termination signal and the reporting of exceptions.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <QTranslator>
 
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +23,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_bridge.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
 
 namespace {
@@ -70,6 +76,7 @@ struct TApplication::Impl {
   struct sigaction previousActions[kEndSignalCount] = {};
   bool endRequested = false;
   bool terminated = false;
+  QTranslator* qtTranslator = nullptr;  // Qt's own texts, when installed
   int argc = 1;
   char name[16] = "plotix-disp";
   char* argv[2] = {name, nullptr};
@@ -91,6 +98,18 @@ void TApplication::Initialize() {
   FImpl->terminated = false;
   if (QCoreApplication::instance() == nullptr) {
     FImpl->ownApplication = std::make_unique<QApplication>(FImpl->argc, FImpl->argv);
+  }
+  // Qt's own dialogs (files, printing, messages) speak the system's
+  // language when Qt's translations for it are installed.
+  if (FImpl->qtTranslator == nullptr) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), "qt", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(translator);
+      FImpl->qtTranslator = translator;
+    } else {
+      delete translator;
+    }
   }
   // Messages sent or posted to the main thread's windows from any thread
   // are handled in the Qt loop, also in nested loops of modal dialogs.
@@ -207,6 +226,29 @@ void TApplication::ProcessMessages() {
     }
     if (!handled) break;
   }
+}
+
+void TApplication::HandleMessagesUntilSet(HANDLE Event, DWORD Milliseconds) {
+  ProcessMessages();
+  const int wakeFd = FImpl->wakeFd;
+  if (!OnQtApplicationThread() || wakeFd < 0) {
+    // No loop of ours to sleep in: a short wait on the event alone.
+    WaitForSingleObject(Event, std::min<DWORD>(Milliseconds, 1));
+    return;
+  }
+  // The event's set writes to the eventfd the loop watches; the timer ends
+  // the sleep at the latest after Milliseconds.
+  SetEventWaker(Event, [wakeFd] {
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd, &one, sizeof one);
+  });
+  if (WaitForSingleObject(Event, 0) == WAIT_TIMEOUT) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(static_cast<int>(std::min<DWORD>(Milliseconds, 24 * 3600 * 1000)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  SetEventWaker(Event, nullptr);
 }
 
 void TApplication::HandleException(TComponent* sender) {

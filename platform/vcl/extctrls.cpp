@@ -1,12 +1,15 @@
 // Pictures and the image control.
 #include "platform/vcl/extctrls.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/vcl/bitmap_impl.h"
 #include "platform/vcl/control_impl.h"
+#include "platform/vcl/forms.h"
 
 // --- TPicture ---------------------------------------------------------------
 
@@ -83,3 +86,43 @@ TCanvas* TImage::Canvas() {
 }
 
 void TImage::PictureChanged() { Invalidate(); }
+
+// --- TTimer ------------------------------------------------------------------
+
+struct TTimer::Impl {
+  QPointer<QTimer> timer;
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<Impl>()) {
+  FImpl->timer = new QTimer;
+  QObject::connect(FImpl->timer, &QTimer::timeout, FImpl->timer, [this] {
+    if (!OnTimer) return;
+    try {
+      OnTimer(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  });
+  Restart();
+}
+
+TTimer::~TTimer() { delete FImpl->timer.data(); }
+
+void TTimer::SetInterval(int milliseconds) {
+  FInterval = milliseconds;
+  Restart();
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  FEnabled = enabled;
+  Restart();
+}
+
+void TTimer::Restart() {
+  if (!FImpl->timer) return;
+  if (FEnabled && FInterval > 0) {
+    FImpl->timer->start(FInterval);
+  } else {
+    FImpl->timer->stop();
+  }
+}

@@ -48,3 +48,27 @@ class TImage : public TControl {
   void PictureChanged();
   TPicture FPicture;
 };
+
+// Raises OnTimer on the main thread every Interval milliseconds while it is
+// Enabled (the default) and has a handler. Setting Interval or Enabled
+// starts the count again. An exception that escapes OnTimer goes to
+// Application->HandleException.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* owner);
+  ~TTimer() override;
+
+  int Interval() const { return FInterval; }
+  void SetInterval(int milliseconds);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled);
+  TNotifyEvent OnTimer;
+
+  struct Impl;
+
+ private:
+  void Restart();
+  int FInterval = 1000;
+  bool FEnabled = true;
+  std::unique_ptr<Impl> FImpl;
+};

@@ -7,14 +7,15 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -147,6 +148,24 @@ class FormWindow : public QWidget {
           }
         },
         Qt::QueuedConnection);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    WORD key = 0;
+    switch (event->key()) {
+      case Qt::Key_Escape: key = VK_ESCAPE; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: key = VK_RETURN; break;
+      default: break;
+    }
+    if (key == 0 || !FForm->OnKeyDown) {
+      QWidget::keyPressEvent(event);
+      return;
+    }
+    try {
+      FForm->OnKeyDown(FForm, key);
+    } catch (...) {
+      Application->HandleException(FForm);
+    }
   }
   void resizeEvent(QResizeEvent* event) override {
     if (overlay != nullptr) overlay->Fit(event->size());

@@ -16,6 +16,7 @@
 #include "platform/vcl/controls.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
+#include "platform/win32/types.h"
 
 class TForm;
 class TPopupMenu;
@@ -24,6 +25,10 @@ class TPopupMenu;
 inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
+
+// Virtual key codes of OnKeyDown.
+inline constexpr WORD VK_RETURN = 0x0D;
+inline constexpr WORD VK_ESCAPE = 0x1B;
 
 class TApplication : public TComponent {
  public:
@@ -69,6 +74,11 @@ class TApplication : public TComponent {
   // its thread, its events (repaints, clicks). Returns when nothing is
   // pending. Works without any Qt application.
   void ProcessMessages();
+  // Handles pending messages, then sleeps until the manual-reset Event is
+  // set, a message or a window event arrives, or Milliseconds pass, and
+  // handles what came. A wait that keeps the window alive without waking
+  // the thread every millisecond. The event stays set.
+  void HandleMessagesUntilSet(HANDLE Event, DWORD Milliseconds);
 
   // Reports the exception being handled (call inside a catch block): to
   // OnException when set, else through ShowException.
@@ -147,6 +157,10 @@ class TForm : public TWinControl {
   // window is active. Not owned; nullptr for none.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu);
+
+  // A key pressed in the window that no control took (Escape, Enter, ...),
+  // as its virtual key code; keys without one are not reported.
+  std::function<void(TComponent* Sender, WORD& Key)> OnKeyDown;
 
   // Files dropped on the window, as native absolute paths (bytes, as the
   // file system has them). The window takes drops of local files while this

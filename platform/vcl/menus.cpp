@@ -13,7 +13,11 @@
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<Impl>()) {
   FImpl->action = new QAction;
-  QObject::connect(FImpl->action, &QAction::triggered, FImpl->action, [this](bool) { Click(); });
+  QObject::connect(FImpl->action, &QAction::triggered, FImpl->action, [this](bool) {
+    // Qt toggles a checkable action by itself; the handler decides here.
+    if (FImpl->action) FImpl->action->setChecked(FChecked);
+    Click();
+  });
 }
 
 TMenuItem::~TMenuItem() { delete FImpl->action.data(); }
@@ -26,6 +30,13 @@ void TMenuItem::SetCaption(const AnsiString& caption) {
 void TMenuItem::SetShortCut(const AnsiString& shortCut) {
   FShortCut = shortCut;
   if (FImpl->action) FImpl->action->setShortcut(QKeySequence(QString::fromLatin1(shortCut.c_str())));
+}
+
+void TMenuItem::SetChecked(bool checked) {
+  FChecked = checked;
+  if (!FImpl->action) return;
+  if (checked) FImpl->action->setCheckable(true);
+  FImpl->action->setChecked(checked);
 }
 
 void TMenuItem::Click() {

@@ -22,6 +22,11 @@ class TMenuItem : public TComponent {
   const AnsiString& ShortCut() const { return FShortCut; }
   void SetShortCut(const AnsiString& shortCut);
 
+  // A check mark beside the caption. Choosing the item does not change it;
+  // its OnClick does, as the class library has it.
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool checked);
+
   // Runs OnClick; what escapes it goes to Application->HandleException.
   void Click();
   TNotifyEvent OnClick;
@@ -32,6 +37,7 @@ class TMenuItem : public TComponent {
  private:
   AnsiString FCaption;
   AnsiString FShortCut;
+  bool FChecked = false;
   std::unique_ptr<Impl> FImpl;
 };
 

@@ -260,6 +260,21 @@ void Write(TByteFile& file, std::uint8_t value) {
   if (n < 0) Fail(file, CodeOfErrno(errno));
 }
 
+void BlockWrite(TByteFile& file, const void* buffer, std::size_t count, std::size_t* written) {
+  RequireOpen(file);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  if (written != nullptr) *written = 0;
+  while (done < count) {
+    const ssize_t n = ::write(file.Descriptor, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) Fail(file, kDiskFull);
+    if (n < 0) Fail(file, CodeOfErrno(errno));
+    done += static_cast<std::size_t>(n);
+    if (written != nullptr) *written = done;
+  }
+}
+
 void CloseFile(TByteFile& file) {
   RequireOpen(file);
   const int fd = file.Descriptor;

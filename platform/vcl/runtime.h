@@ -64,6 +64,10 @@ std::size_t BlockRead(TByteFile& file, std::uint8_t* buffer, std::size_t count);
 // file: <name>"), for a reader that found the end where a byte must follow.
 [[noreturn]] void FailReadBeyondEnd(const TByteFile& file);
 void Write(TByteFile& file, std::uint8_t value);
+// Writes Count bytes; Written (when given) counts those that reached the
+// file, also when a write fails and raises as Write does.
+void BlockWrite(TByteFile& file, const void* buffer, std::size_t count,
+                std::size_t* written = nullptr);
 void CloseFile(TByteFile& file);
 
 // Decimal text to a 32-bit integer: optional sign, digits, nothing else, and

@@ -1,9 +1,12 @@
 // Push buttons and labels.
 #include "platform/vcl/stdctrls.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "platform/vcl/control_impl.h"
 #include "platform/vcl/forms.h"
@@ -33,6 +36,54 @@ void TButton::Click() {
       return;
     }
   }
+}
+
+namespace {
+
+// A shortcut of the button's window that clicks it; its name tells which.
+void SetWindowKey(TButton* control, const char* name, bool on,
+                  std::initializer_list<Qt::Key> keys) {
+  QWidget* button = WidgetOf(control);
+  if (button == nullptr) return;
+  for (QShortcut* old : button->findChildren<QShortcut*>(name)) delete old;
+  if (!on) return;
+  for (Qt::Key key : keys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), button);
+    shortcut->setObjectName(name);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [control] { control->Click(); });
+  }
+}
+
+}  // namespace
+
+void TButton::SetDefault(bool value) {
+  FDefault = value;
+  SetWindowKey(this, "default", value, {Qt::Key_Return, Qt::Key_Enter});
+}
+
+void TButton::SetCancel(bool value) {
+  FCancel = value;
+  SetWindowKey(this, "cancel", value, {Qt::Key_Escape});
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, std::make_unique<Impl>(new QCheckBox)) {
+  SetBounds(0, 0, 97, 17);
+  ApplyFont();
+}
+
+bool TCheckBox::Checked() const {
+  auto* box = static_cast<QCheckBox*>(WidgetOf(this));
+  return box != nullptr && box->isChecked();
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  if (auto* box = static_cast<QCheckBox*>(WidgetOf(this))) box->setChecked(checked);
+}
+
+void TCheckBox::CaptionChanged() {
+  if (auto* box = static_cast<QCheckBox*>(WidgetOf(this)))
+    box->setText(vcl_qt::ToQString(Caption()));
 }
 
 void TButton::CaptionChanged() {

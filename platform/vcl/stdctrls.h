@@ -14,6 +14,26 @@ class TButton : public TControl {
   // Other than mrNone: a click also sets its form's ModalResult, which ends
   // the form's ShowModal.
   int ModalResult = 0;
+  // Default: Enter anywhere in its window clicks it. Cancel: Escape does.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool value);
+
+ protected:
+  void CaptionChanged() override;
+
+ private:
+  bool FDefault = false;
+  bool FCancel = false;
+};
+
+// A box to tick, with its caption beside it.
+class TCheckBox : public TControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  bool Checked() const;
+  void SetChecked(bool checked);
 
  protected:
   void CaptionChanged() override;

@@ -5,6 +5,7 @@
 // close marks it closed and wakes every waiter, which then fails.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "platform/win32/handles.h"
@@ -25,6 +26,13 @@ class Event final : public EventObject {
     // An auto-reset event releases one waiter, but every waiter must see a
     // close, so a set wakes all and the first to look takes the signal.
     FChanged.notify_all();
+    std::lock_guard<std::mutex> guard(FWakerLock);
+    if (FWaker) FWaker();
+  }
+
+  void SetWaker(std::function<void()> waker) {
+    std::lock_guard<std::mutex> guard(FWakerLock);
+    FWaker = std::move(waker);
   }
 
   void Reset() override {
@@ -63,6 +71,9 @@ class Event final : public EventObject {
   std::condition_variable FChanged;
   bool FSignalled;
   bool FClosed = false;
+  // Apart from FLock: a waker never runs inside a waiter's lock.
+  std::mutex FWakerLock;
+  std::function<void()> FWaker;
 };
 
 }  // namespace
@@ -108,6 +119,13 @@ BOOL ResetEvent(HANDLE event) {
     return FALSE;
   }
   return TRUE;
+}
+
+bool SetEventWaker(HANDLE handle, std::function<void()> waker) {
+  auto event = win32_internal::FindObjectAs<win32_internal::Event>(handle);
+  if (event == nullptr) return false;
+  event->SetWaker(std::move(waker));
+  return true;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {

@@ -16,6 +16,8 @@
 //   (0 where the layer itself refused, or SetLastError set the error).
 #pragma once
 
+#include <functional>
+
 #include "platform/win32/types.h"
 
 struct SECURITY_ATTRIBUTES;
@@ -39,6 +41,12 @@ HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL init
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// The layer's own: Waker runs, on the thread that sets the event, each time
+// the event is set, until it is replaced or removed (empty). Once this
+// returns, the old waker is not running. It must not block. For a thread that
+// waits in another loop (the class layer's) and must wake when the event is
+// set. False for a handle that is no event.
+bool SetEventWaker(HANDLE event, std::function<void()> waker);
 
 void Sleep(DWORD milliseconds);
 

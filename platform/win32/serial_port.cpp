@@ -413,7 +413,9 @@ BOOL CommPort::Read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlappe
   const bool doneNow = got == size || plan.returnAtOnce || (op.endOnFirstByte && got > 0) ||
                        (lost_ && got > 0);
   if (doneNow || lost_) {
-    const DWORD error = doneNow ? 0 : ERROR_DEVICE_REMOVED;
+    // A lost device hands over what is queued; after that every read fails,
+    // also one that would return at once.
+    const DWORD error = lost_ && got == 0 ? ERROR_DEVICE_REMOVED : 0;
     FinishRead(error);
     call.result = error == 0 ? TRUE : FALSE;
     call.error = error;

@@ -673,6 +673,24 @@ TEST_F(FakePort, UnpluggedDeviceHandsOverQueuedBytesThenFails) {
   EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
 }
 
+// A read that returns at once hands over what the lost device left, then
+// fails as every other read does: a reader that never waits still learns
+// that the device went away.
+TEST_F(FakePort, UnpluggedDeviceFailsReadsThatReturnAtOnceOnceEmpty) {
+  SetTimeouts(MAXDWORD, 0, 0);
+  char buf[8];
+  DWORD n = 0;
+  Overlapped r;
+  ASSERT_TRUE(ReadFile(port_, buf, sizeof buf, &n, &r.ov));
+  EXPECT_EQ(n, 0u);  // nothing queued, device there: success with nothing
+  dev_.Receive("ab");
+  dev_.Unplug();
+  ASSERT_TRUE(ReadFile(port_, buf, sizeof buf, &n, &r.ov));
+  EXPECT_EQ(std::string(buf, n), "ab");
+  EXPECT_FALSE(ReadFile(port_, buf, sizeof buf, &n, &r.ov));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
+}
+
 TEST(FakeCommClose, DestroyingTheDeviceFailsTheOpenPortsPendingRead) {
   auto dev = std::make_unique<FakeCommDevice>("COM9");
   HANDLE port = OpenPort("COM9");

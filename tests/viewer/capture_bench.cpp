@@ -3,6 +3,12 @@
 //   carriage return) to the capture file being closed, seen by inotify.
 // - SilentWaitCpu: the process CPU time of the whole 33 s wait for a device
 //   that never starts (run it by name; it is left out of the smoke run).
+// - CaptureWaitCpu, ListeningIdleCpu: the share of a core the process takes
+//   while a capture waits 10 s for a silent device, and while the window
+//   listens 10 s to a silent one (cpu_pct).
+// - ListeningMiB: 1 MiB plot played at 921600 bit/s into a listening window:
+//   every byte stored (stored_ok), and the time from the last byte written to
+//   the plot being displayed (the iteration time).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,11 +17,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "comm/commx.h"
@@ -123,6 +131,114 @@ void SilentWaitCpu(benchmark::State& state) {
   TThread::WaitForSelfFreeingThreads();
 }
 BENCHMARK(SilentWaitCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void WriteSettings(const PtyLine& line, const std::string& text) {
+  std::ofstream(line.CaptureFolder().parent_path().parent_path() / "plotix-disp.ini") << text;
+}
+
+// Runs the application's loop for the given time.
+void RunLoopFor(std::chrono::milliseconds time) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void CaptureWaitCpu(benchmark::State& state) {
+  PtyLine line;
+  WriteSettings(line, "[Line]\nFirstByteWait=10000\nSilence=10000\n");
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  for (auto _ : state) {
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    Form1->Button2->Click();
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    state.counters["cpu_pct"] = 100 * (ProcessCpuSeconds() - cpuBefore) / wall;
+    state.counters["wall_s"] = wall;
+    state.SetIterationTime(wall);
+  }
+  delete Form1;
+  TThread::WaitForSelfFreeingThreads();
+}
+BENCHMARK(CaptureWaitCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void ListeningIdleCpu(benchmark::State& state) {
+  PtyLine line;
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  Form1->StartListening();
+  RunLoopFor(std::chrono::milliseconds(500));  // the threads have started
+  for (auto _ : state) {
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    RunLoopFor(std::chrono::seconds(10));
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    state.counters["cpu_pct"] = 100 * (ProcessCpuSeconds() - cpuBefore) / wall;
+    state.SetIterationTime(wall);
+  }
+  Form1->StopListening();
+  delete Form1;
+  TThread::WaitForSelfFreeingThreads();
+}
+BENCHMARK(ListeningIdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void ListeningMiB(benchmark::State& state) {
+  PtyLine line;
+  WriteSettings(line, "[Line]\nBitRate=921600\n");
+  std::string plot = "IN;SP1;PU;";
+  for (int i = 0; plot.size() < (1u << 20) - 16; ++i) {
+    plot += "PA" + std::to_string(i % 3000) + "," + std::to_string((i * 7) % 2000) + ";";
+  }
+  plot += "SP\r";
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  Form1->StartListening();
+  for (auto _ : state) {
+    const int before = Form1->PlotsStored();
+    std::atomic<bool> written{false};
+    Clock::time_point lastByte{};
+    // 10 bit times a byte, in slices of 1 ms.
+    std::thread device([&] {
+      constexpr double bytesPerSecond = 921600 / 10.0;
+      const auto start = Clock::now();
+      std::size_t sent = 0;
+      while (sent < plot.size()) {
+        const double due = std::chrono::duration<double>(Clock::now() - start).count() * bytesPerSecond;
+        const std::size_t until = std::min(plot.size(), static_cast<std::size_t>(due) + 1);
+        while (sent < until) {
+          const ssize_t n = write(line.Master(), plot.data() + sent, until - sent);
+          if (n > 0) sent += static_cast<std::size_t>(n);
+          else std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      lastByte = Clock::now();
+      written = true;
+    });
+    Clock::time_point shownAt{};
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (Form1->PlotsStored() > before) {
+        shownAt = Clock::now();
+        loop.quit();
+      }
+    });
+    look.start();
+    loop.exec();
+    device.join();
+    const fs::path stored =
+        line.CaptureFolder() / Form1->LastPlotFile().substr(std::string("c:\\plotix\\").size());
+    std::error_code ignored;
+    state.counters["stored_ok"] = fs::file_size(stored, ignored) == plot.size() ? 1 : 0;
+    state.SetIterationTime(std::chrono::duration<double>(shownAt - lastByte).count());
+  }
+  Form1->StopListening();
+  delete Form1;
+  TThread::WaitForSelfFreeingThreads();
+}
+BENCHMARK(ListeningMiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
