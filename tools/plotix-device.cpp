@@ -575,6 +575,7 @@ int main(int argc, char** argv) {
   TCommandLine commandLine("plotix-device", PlotixVersion, kDescription);
   for (const OptionText& option : kOptions)
     commandLine.AddOption(option.name, option.description, option.valueName);
+  commandLine.AcceptLineBreaks("trailer-file");
   commandLine.AddArgument("FILE", "the plot file to play; - for standard input", "FILE|-");
   commandLine.SetEpilogue(kEpilogue);
   const TCommandLine::TOutcome outcome = commandLine.Parse(argc, argv);

@@ -141,6 +141,7 @@ void DeclareOptions(TCommandLine& commandLine) {
       "draw every INPUT into DIR, named after its base name; two inputs with one base "
       "name get distinct names, which are reported",
       "DIR");
+  commandLine.AcceptLineBreaks("out-dir");
   commandLine.AddOption(
       "format",
       "png, pdf or svg: the format of names without an extension and of the files in "

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ struct TCommandLine::Impl {
   AnsiString epilogue;
   QHash<QString, QString> longNames;  // every name of an option -> its long name
   QHash<QString, bool> takesValue;    // by long name
+  QSet<QString> nameValued;           // long names whose values may hold line breaks
 
   // The usage lines and the epilogue that Qt's help text has no place for;
   // without a Qt application it cannot know the program's name either.
@@ -87,6 +89,10 @@ void TCommandLine::AddOption(const AnsiString& Name, const AnsiString& Descripti
   FImpl->takesValue.insert(name, !ValueName.empty());
 }
 
+void TCommandLine::AcceptLineBreaks(const AnsiString& Name) {
+  FImpl->nameValued.insert(vcl_qt::ToQString(Name));
+}
+
 void TCommandLine::AddArgument(const AnsiString& Name, const AnsiString& Description,
                                const AnsiString& Syntax) {
   FImpl->parser.addPositionalArgument(vcl_qt::ToQString(Name), vcl_qt::ToQString(Description),
@@ -110,7 +116,8 @@ TCommandLine::TOutcome TCommandLine::Parse(int argc, char** argv) {
   // The rest of a value after a line break would be read as more lines (of
   // the settings file, say) or be cut off unseen.
   for (const TGivenOption& given : Given()) {
-    if (given.Value.find_first_of("\r\n") != AnsiString::npos) {
+    if (given.Value.find_first_of("\r\n") != AnsiString::npos &&
+        !FImpl->nameValued.contains(vcl_qt::ToQString(given.Name))) {
       FImpl->error = "--" + given.Name + ": the value holds a line break";
       return TOutcome::Error;
     }

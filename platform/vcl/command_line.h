@@ -10,7 +10,8 @@
 //
 // An option's value never holds a line break: such a value is a usage error
 // that names the option (a value is one line of a settings file, a port's
-// name, a number).
+// name, a number). Options whose value is a file or folder name, which may
+// hold any byte but NUL, say so with AcceptLineBreaks.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,9 @@ class TCommandLine {
   void AddOption(const AnsiString& Name, const AnsiString& Description,
                  const AnsiString& ValueName = AnsiString(),
                  const AnsiString& ShortName = AnsiString());
+  // The option --Name takes a file or folder name: its value may hold line
+  // breaks.
+  void AcceptLineBreaks(const AnsiString& Name);
   // A positional argument, shown in the usage line as Syntax ("[FILE]").
   void AddArgument(const AnsiString& Name, const AnsiString& Description, const AnsiString& Syntax);
   // A further way to call the program, shown as "  or:  <program> <Syntax>"

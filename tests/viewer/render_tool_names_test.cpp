@@ -100,10 +100,15 @@ TEST_P(FolderNames, OneFileAndAnOutputFolder) {
   EXPECT_EQ(0, Run(top_, {"--printer", plot.string(), pdf.string()})) << errors_;
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
 
-  // A missing file is reported with its name as it was given.
+  // A missing file is reported with its name as it was given; a name that is
+  // no UTF-8 is quoted as the shell writes it, so that it can be pasted back.
   const fs::path missing = folder / "missing.HPG";
   EXPECT_EQ(1, Run(top_, {missing.string(), png.string()}));
-  EXPECT_NE(std::string::npos, errors_.find("File not found: " + missing.string())) << errors_;
+  const bool utf8 = std::string(GetParam()) != "caf\xE9";
+  const std::string shown =
+      utf8 ? missing.string()
+           : "$'" + (folder.parent_path() / "caf\\xE9" / "missing.HPG").string() + "'";
+  EXPECT_NE(std::string::npos, errors_.find("File not found: " + shown)) << errors_;
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FolderNames,
