@@ -13,7 +13,7 @@ packages=(
   qt6-svg-dev libpng-dev hp2xx
   xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
   help2man librsvg2-bin gzip file man-db shared-mime-info
-  cups printer-driver-cups-pdf
+  cups printer-driver-cups-pdf locales
   desktop-file-utils appstream lintian dpkg-dev
 )
 
@@ -26,10 +26,23 @@ ensure_packages() {
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  sudo_if_needed apt-get update -qq
-  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_if_needed apt-get update -qq
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+  ensure_japanese_locale
+}
+
+# The window speaks Japanese; the tests of Qt's own translated dialogs run in
+# a Japanese locale, which a fresh system has not generated.
+ensure_japanese_locale() {
+  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && return 0
+  echo "Generating the locale ja_JP.UTF-8"
+  if [ -f /etc/locale.gen ] && ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'ja_JP.UTF-8 UTF-8' | sudo_if_needed tee -a /etc/locale.gen >/dev/null
+  fi
+  sudo_if_needed locale-gen >/dev/null
 }
 
 # build DIR [cmake options...]: configure, then build everything.

@@ -225,10 +225,10 @@ TEST_F(LineSettingsFile, SaveKeepsEveryLineItDoesNotOwn) {
       "StopBits=1.5\nFlowControl=RtsCts\nFirstByteWait=60000\nSilence=1500\n";
   const Case cases[] = {
       {"comments, unknown keys and other sections",
-       "; my port\n[Display]\nFit=1\n\n[LINE]\n; the rate the instrument wants\n  bitrate = 1200 "
+       "; my port\n[Print]\nCopies=1\n\n[LINE]\n; the rate the instrument wants\n  bitrate = 1200 "
        "\nFutureKey=x\n"
        "[Other]\nPort=COM9\n",
-       "; my port\n[Display]\nFit=1\n\n[LINE]\n; the rate the instrument "
+       "; my port\n[Print]\nCopies=1\n\n[LINE]\n; the rate the instrument "
        "wants\nBitRate=9600\nFutureKey=x\n"
        "Port=/dev/serial/by-id/"
        "usb-FTDI_FT232R_A1B2-if00-port0\nDataBits=7\nParity=Even\nStopBits=1.5\n"
@@ -254,7 +254,12 @@ TEST_F(LineSettingsFile, SaveKeepsEveryLineItDoesNotOwn) {
     SCOPED_TRACE(c.name);
     WriteBytes(File(), c.before);
     SaveLineSettings(Unusual());
-    EXPECT_EQ(ReadBytes(File()), c.after);
+    // None of the files has the capture's and the display's sections: they
+    // are added at the end, in the file's own line ends.
+    const std::string eol = c.before.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string added = "[Capture]" + eol + "ShowAfterCapture=false" + eol + "[Display]" +
+                              eol + "Fit=false" + eol;
+    EXPECT_EQ(ReadBytes(File()), c.after + added);
     const TLineSettingsLoad load = LoadLineSettings();
     if (std::string(c.name).find("damaged") == std::string::npos) {
       EXPECT_EQ(load.Problem, "");
