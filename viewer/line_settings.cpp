@@ -54,6 +54,7 @@ bool ParseDecimal(const std::string& text, long long min, long long max, int& va
 const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
+const char* const DialectNames[] = {"plotix", "standard", "auto"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -79,6 +80,7 @@ int ReadsForFirstByte(const TLineSettings& Settings) {
 const char* ParityName(TCommParityBits Parity) { return ParityNames[Parity]; }
 const char* StopBitsName(TCommStopBits StopBits) { return StopBitsNames[StopBits]; }
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl) { return FlowCtrlNames[FlowCtrl]; }
+const char* DialectName(TPlotDialect Dialect) { return DialectNames[Dialect]; }
 
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity) { return ParseName(Text, ParityNames, Parity); }
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
@@ -86,6 +88,9 @@ bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
 }
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl) {
   return ParseName(Text, FlowCtrlNames, FlowCtrl);
+}
+bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect) {
+  return ParseName(Text, DialectNames, Dialect);
 }
 
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
@@ -228,9 +233,17 @@ const std::vector<TSettingKey>& SettingKeys() {
       SwitchKey("Capture", "ShowAfterCapture", "show-after-capture", "BOOL",
                 "Display a plot once a capture stored it: true or false (default false).",
                 &T::ShowAfterCapture),
+      SwitchKey("Capture", "AnswerQueries", "answer-queries", "BOOL",
+                "While listening to a standard plot, answer the instrument's output instructions "
+                "as a plotter would: true or false (default true).",
+                &T::AnswerQueries),
       SwitchKey("Display", "Fit", "fit", "BOOL",
                 "Show the whole picture scaled into the window: true or false (default false).",
                 &T::Fit),
+      ChoiceKey("Display", "Dialect", "dialect", "DIALECT",
+                "The HP-GL dialect of the files: plotix (the instrument's own), standard or auto "
+                "(default plotix).",
+                &T::Dialect, DialectNames, st::BadDialect),
   };
   return keys;
 }

@@ -19,8 +19,13 @@
 //   Silence=3000         ms
 //   [Capture]
 //   ShowAfterCapture=false  true: a capture that stored bytes is displayed
+//   AnswerQueries=true   listening to a standard plot: answer its output
+//                        instructions (OI, OP, ...) as a plotter would
 //   [Display]
 //   Fit=false            true: the whole picture, scaled into the window
+//   Dialect=plotix       the HP-GL spoken by the files: plotix (the
+//                        instrument's own), standard, or auto (told apart
+//                        by each file's head)
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -44,6 +49,9 @@
 #include "comm/comm_enums.h"
 #include "platform/vcl/sysutils.h"
 
+// The HP-GL dialect files are drawn in; auto looks at each file.
+enum TPlotDialect { pdPlotix, pdStandard, pdAuto };
+
 struct TLineSettings {
   AnsiString Port = "COM1";
   int BitRate = 38400;
@@ -54,7 +62,9 @@ struct TLineSettings {
   int FirstByteWaitMs = 33000;
   int SilenceMs = 3000;
   bool ShowAfterCapture = false;
+  bool AnswerQueries = true;
   bool Fit = false;
+  TPlotDialect Dialect = pdPlotix;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -82,9 +92,11 @@ int ReadsForFirstByte(const TLineSettings& Settings);
 const char* ParityName(TCommParityBits Parity);
 const char* StopBitsName(TCommStopBits StopBits);
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl);
+const char* DialectName(TPlotDialect Dialect);
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity);
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits);
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl);
+bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect);
 // Each checks the text and its range; on failure Error says why (UTF-8
 // text of the settings' own messages).
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
@@ -164,7 +176,7 @@ struct TLineOverrides {
 
 // One setting given by its file key ("Port", "BitRate", "DataBits",
 // "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence",
-// "ShowAfterCapture", "Fit"), checked as in the file; false with the fault
+// "ShowAfterCapture", "AnswerQueries", "Fit", "Dialect"), checked as in the file; false with the fault
 // in Error.
 bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
                      AnsiString& Error);

@@ -257,8 +257,9 @@ TEST_F(LineSettingsFile, SaveKeepsEveryLineItDoesNotOwn) {
     // None of the files has the capture's and the display's sections: they
     // are added at the end, in the file's own line ends.
     const std::string eol = c.before.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    const std::string added = "[Capture]" + eol + "ShowAfterCapture=false" + eol + "[Display]" +
-                              eol + "Fit=false" + eol;
+    const std::string added = "[Capture]" + eol + "ShowAfterCapture=false" + eol +
+                              "AnswerQueries=true" + eol + "[Display]" + eol + "Fit=false" + eol +
+                              "Dialect=plotix" + eol;
     EXPECT_EQ(ReadBytes(File()), c.after + added);
     const TLineSettingsLoad load = LoadLineSettings();
     if (std::string(c.name).find("damaged") == std::string::npos) {

@@ -594,10 +594,11 @@ TEST_F(LineSettingsWindowTest, OkWithNothingEditedKeepsTheFileAndWhatItHolds) {
   everyKeyShows.SilenceMs = 1000;
   const std::string everyKey =
       bom +
-      "; my instrument\r\n[Display]\r\nFit=1\r\n[line]\r\n port = "
+      "; my instrument\r\n[Display]\r\nFit=false\r\ndialect=PLOTIX\r\n[Print]\r\nCopies=1\r\n"
+      "[line]\r\n port = "
       "com2\r\nBitRate=9600\r\nDataBits=7\r\n"
       "parity=even\r\nStopBits=2\r\nFlowControl=XonXoff\r\nFirstByteWait=5000\r\nSilence=1000\r\n"
-      "Later=yes\r\n";
+      "Later=yes\r\n[Capture]\r\nShowAfterCapture=false\r\nAnswerQueries=true\r\n";
   const std::vector<Case> cases = {
       {"every key, a byte-order mark, CRLF, comments, other sections",
        everyKey,
@@ -609,7 +610,8 @@ TEST_F(LineSettingsWindowTest, OkWithNothingEditedKeepsTheFileAndWhatItHolds) {
        "[Line]\nPort=/dev/tty\xff\xfe\n; mine\n",
        "[Line]\nPort=/dev/"
        "tty\xff\xfe\nBitRate=38400\nDataBits=8\nParity=None\nStopBits=1\nFlowControl=None\n"
-       "FirstByteWait=33000\nSilence=3000\n; mine\n",
+       "FirstByteWait=33000\nSilence=3000\n; mine\n"
+       "[Capture]\nShowAfterCapture=false\nAnswerQueries=true\n[Display]\nFit=false\nDialect=plotix\n",
        {{true}},
        foreignShows,
        0},
@@ -617,7 +619,8 @@ TEST_F(LineSettingsWindowTest, OkWithNothingEditedKeepsTheFileAndWhatItHolds) {
        "[Line]\nPort=/dev/ttyUSB1\nBitRate=0\nParity=odd\n",
        "[Line]\nPort=/dev/"
        "ttyUSB1\nBitRate=38400\nParity=odd\nDataBits=8\nStopBits=1\nFlowControl=None\n"
-       "FirstByteWait=33000\nSilence=3000\n",
+       "FirstByteWait=33000\nSilence=3000\n"
+       "[Capture]\nShowAfterCapture=false\nAnswerQueries=true\n[Display]\nFit=false\nDialect=plotix\n",
        {{false}, {true}},
        damagedShows,
        1},
