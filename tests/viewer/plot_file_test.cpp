@@ -172,7 +172,8 @@ TEST_F(PlotFile, AFileCutShortDrawsWhatCameBeforeAndRaises) {
     message = error.Message;
   }
   EXPECT_NE(message.find("Read beyond end of file"), std::string::npos) << message;
-  EXPECT_GE(Darkness(FBitmap.Pixel(300, 499)), 128);  // the line along y 1000
+  // The line along y 1000, on the pixel row below y 500 or the one above.
+  EXPECT_GE(std::max(Darkness(FBitmap.Pixel(300, 499)), Darkness(FBitmap.Pixel(300, 500))), 128);
 }
 
 TEST_F(PlotFile, TheWindowsPictureFitsTheChosenPage) {
