@@ -139,7 +139,9 @@ def cad(rng, index, target_bytes):
         else:
             angle = rng.choice([0, 0, 0, 90, 45, 30])
             run, rise = math.cos(math.radians(angle)), math.sin(math.radians(angle))
-            s = (f"SP{pen};SI{rng.uniform(0.1, 0.4):.2f},{rng.uniform(0.15, 0.6):.2f};"
+            # Drafting text heights (2.5, 3.5, 5, 7 mm), a cell of 0.7 x the height.
+            height = rng.choice([0.25, 0.35, 0.5, 0.7])
+            s = (f"SP{pen};SI{0.7 * height / 1.5:.3f},{height};"
                  f"DI{run:.3f},{rise:.3f};PU{rng.randint(-19000, 19000)},{rng.randint(-13000, 13000)};"
                  f"LBPART-{index}-{n} R{rng.randint(1, 99)}{ETX}DI;")
         parts.append(s)

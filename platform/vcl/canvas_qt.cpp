@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,12 @@ std::vector<int> DashRuns(TPenStyle style) {
     case psDashDotDot: return {9, 3, 3, 3, 3, 3};
     default: return {};
   }
+}
+
+std::int64_t FloorDiv64(std::int64_t numerator, std::int64_t denominator) {
+  std::int64_t quotient = numerator / denominator;
+  if (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) --quotient;
+  return quotient;
 }
 
 bool DashOn(const std::vector<int>& runs, std::int64_t index) {
@@ -126,19 +133,29 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
 
   const std::vector<int> runs = solid ? std::vector<int>() : DashRuns(FPen.Style);
   const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
-  QRect touched;
+  // Products of lines within a billion pixels fit 64 bits: the common case
+  // divides without the wide numbers.
+  const bool narrow =
+      steps < (std::int64_t{1} << 30) && std::llabs(minorDelta) < (std::int64_t{1} << 30);
+  uchar* const bits = image.bits();  // detaches once, not per pixel
+  const qsizetype stride = image.bytesPerLine();
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
   for (std::int64_t i = first; i <= last; ++i) {
     if (!DashOn(runs, i)) continue;
     // The minor coordinate rounded to the nearest pixel.
     const std::int64_t minor =
-        minor0 + FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps);
+        minor0 + (narrow ? FloorDiv64(2 * i * minorDelta + steps, 2 * steps)
+                         : FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps));
     if (minor < 0 || minor >= minorLimit) continue;
     const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
     const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
-    reinterpret_cast<QRgb*>(image.scanLine(py))[px] = colour;
-    touched |= QRect(px, py, 1, 1);
+    reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
+    left = std::min(left, px);
+    right = std::max(right, px);
+    top = std::min(top, py);
+    bottom = std::max(bottom, py);
   }
-  if (!touched.isEmpty()) Touched(touched);
+  if (right >= 0) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
 void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
