@@ -21,6 +21,9 @@ class QtCanvas : public TCanvas {
   int TextWidth(const AnsiString& text) override;
   void FillRect(const TRect& rect) override;
   void Draw(int x, int y, TGraphic* graphic) override;
+  void PolylineF(std::span<const TPointF> points) override;
+  void PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule) override;
+  void TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout) override;
 
  protected:
   // The painter to draw with, or nullptr when the canvas cannot draw now.
@@ -44,7 +47,8 @@ class QtCanvas : public TCanvas {
   virtual double LineOffset() const { return 0; }
 
  private:
-  void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1);
+  // `solid`: whatever the pen's Style (fine drawing).
+  void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid = false);
   void DrawLineWithPainter(int x0, int y0, int x1, int y1);
 };
 
