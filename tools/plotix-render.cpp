@@ -8,7 +8,9 @@
 // start of their cycle); with --printer as the print command draws it, onto
 // one page at 360 dots per inch. The output's extension chooses the file:
 // .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
-// inch). See kDescription and kEpilogue for the rest.
+// inch). With --dialect standard (or auto, for a file that shows it) a file
+// of standard HP-GL is drawn page by page as viewer/plot_export.h says. See
+// kDescription and kEpilogue for the rest.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -41,6 +43,8 @@
 #include "tools/plotix-render-page.h"
 #include "tools/runtime_folder.h"
 #include "viewer/hpgl_renderer.h"
+#include "viewer/plot_export.h"
+#include "viewer/plot_file.h"
 
 namespace fs = std::filesystem;
 
@@ -49,8 +53,6 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr int kScreenSize = kPlotSize;  // the display bitmap, in pixels
-constexpr int kScreenPixelsPerInch = 96;
 constexpr int kPagePixelsPerInch = 360;
 
 constexpr const char* kSynopsis =
@@ -66,7 +68,17 @@ Without --printer a file is drawn as the display command draws it: a white
 onto one page at 360 dots per inch. The output's extension chooses the file
 format: .png, .pdf or .svg; any other extension is refused. A name without
 an extension gets the --format, PNG by default (PDF with --printer). OUTPUT
-- writes to standard output.)";
+- writes to standard output.
+
+Files are read in the instrument's own dialect unless --dialect says
+otherwise. A file of standard HP-GL (--dialect standard, or auto when the
+file shows it) is drawn page by page: as PNG each page fitted into a picture
+of --size pixels (by default 1600 on its longer side); as SVG and PDF at its
+real size, 0.025 mm per plotter unit, with labels as text that can be
+searched. The drawing's extents are fitted, or with --page the plotter's
+P1/P2 page. A PDF holds every page; PNG and SVG write the second page and
+later ones beside OUTPUT as NAME-2.png, NAME-3.png, ..., each reported. With
+--printer a standard file's first page is fitted onto the printed page.)";
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
@@ -90,6 +102,7 @@ struct UsageError : std::runtime_error {
 
 struct Options {
   bool forPrinter = false;
+  TPictureOptions picture;  // dialect, frame, size
   std::optional<std::string> outDir;
   std::optional<Format> format;
   int jobs = 0;  // 0: the number of cores
@@ -132,6 +145,28 @@ int ParseJobs(const std::string& text) {
   return jobs;
 }
 
+// "W" or "WxH", each 1 to kMaxPngSide.
+void ParseSize(const std::string& text, TPictureOptions& picture) {
+  const std::size_t cross = text.find_first_of("xX");
+  const auto side = [&](const std::string& part) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+      value = std::stoi(part, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0])) ||
+        value < 1 || value > kMaxPngSide) {
+      throw UsageError("--size wants W or WxH in pixels, each from 1 to " +
+                       std::to_string(kMaxPngSide) + ", got '" + text + "'");
+    }
+    return value;
+  };
+  picture.Width = side(text.substr(0, cross));
+  picture.Height = cross == std::string::npos ? 0 : side(text.substr(cross + 1));
+}
+
 // The command line's options and names, checked.
 void DeclareOptions(TCommandLine& commandLine) {
   commandLine.AddUsage("[options] --out-dir DIR INPUT...");
@@ -147,6 +182,18 @@ void DeclareOptions(TCommandLine& commandLine) {
       "png, pdf or svg: the format of names without an extension and of the files in "
       "--out-dir",
       "FORMAT");
+  commandLine.AddOption(
+      "dialect",
+      "plotix (the instrument's seven commands; the default), standard (HP-GL as plotters "
+      "speak it) or auto (standard when the file shows it)",
+      "DIALECT");
+  commandLine.AddOption(
+      "page", "standard HP-GL: fit the plotter's P1/P2 page instead of the drawing's extents");
+  commandLine.AddOption(
+      "size",
+      "standard HP-GL as PNG: the picture's width, or width and height, in pixels (default: "
+      "1600 on the longer side, the other from the page's aspect)",
+      "WxH");
   commandLine.AddOption("jobs", "work on N files at a time (default: the number of cores)", "N",
                         "j");
   commandLine.AddOption("quiet", "no progress line on standard error", "", "q");
@@ -169,6 +216,14 @@ Options ReadOptions(const TCommandLine& commandLine) {
     o.format = FormatNamed(name);
     if (!o.format) throw UsageError("unknown format '" + name + "' (png, pdf or svg)");
   }
+  if (commandLine.IsSet("dialect")) {
+    const std::string name = commandLine.Value("dialect");
+    const std::optional<TDialect> dialect = DialectNamed(Lower(name));
+    if (!dialect) throw UsageError("unknown dialect '" + name + "' (plotix, standard or auto)");
+    o.picture.Dialect = *dialect;
+  }
+  if (commandLine.IsSet("page")) o.picture.Frame = TPlotFrame::Page;
+  if (commandLine.IsSet("size")) ParseSize(commandLine.Value("size"), o.picture);
   if (commandLine.IsSet("jobs")) o.jobs = ParseJobs(commandLine.Value("jobs"));
   o.quiet = commandLine.IsSet("quiet");
   o.names = commandLine.Arguments();
@@ -271,6 +326,7 @@ struct Result {
   bool Draw = false;                // the picture is still to be drawn (on a worker)
   TVectorPictureSize PageSize;      // a printed page drawn as SVG: the printer's page
   std::string Bytes;                // a finished file, or the page's PDF
+  std::vector<std::string> LaterPages;  // standard HP-GL as PNG or SVG: pages 2, 3, ...
   bool RasterisePage = false;       // Bytes is a PDF page to turn into a PNG
   bool Write = true;                // false: the input could not be read
   bool Ok = true;
@@ -282,8 +338,11 @@ struct Result {
 // drawn on any thread and in any order with the same result.
 class Renderer {
  public:
-  Renderer(std::vector<Job> jobs, bool forPrinter)
-      : jobs_(std::move(jobs)), forPrinter_(forPrinter), results_(jobs_.size()) {}
+  Renderer(std::vector<Job> jobs, bool forPrinter, const TPictureOptions& picture)
+      : jobs_(std::move(jobs)),
+        forPrinter_(forPrinter),
+        picture_(picture),
+        results_(jobs_.size()) {}
 
   // On the main thread, in input order: what needs the application's one
   // printer. Everything else waits for Finish.
@@ -304,7 +363,10 @@ class Renderer {
       result.Draw = true;
     } else {
       std::string error;
-      if (!PrintPageToPdf([&](TCanvas* canvas) { DrawPlot(job, result, canvas, false); },
+      TPrinter* printer = Printer();
+      const TVectorPictureSize page{printer->PageWidth(), printer->PageHeight(),
+                                    kPagePixelsPerInch};
+      if (!PrintPageToPdf([&](TCanvas* canvas) { DrawPlot(job, result, canvas, false, page); },
                           result.Bytes, error)) {
         Fail(result, "cannot print " + job.Input + ": " + error);
         result.Write = false;
@@ -321,21 +383,33 @@ class Renderer {
     if (!result.Write) return;
     std::string error;
     bool made = true;
-    if (result.Draw && !forPrinter_ && job.Kind == Format::Png) {
-      TBitmap bitmap;
-      bitmap.SetWidth(kScreenSize);
-      bitmap.SetHeight(kScreenSize);
-      DrawPlot(job, result, bitmap.Canvas(), true);
-      made = bitmap.SaveToPngBytes(result.Bytes);
-      if (!made) error = "the picture cannot be encoded";
+    if (result.Draw && !forPrinter_) {
+      // As the display command draws it; each file from the start of the pen cycle.
+      std::int32_t penCycle = 0;
+      TPicture picture =
+          MakePicture(AnsiString(job.Input), PictureFormat(job.Kind), picture_, penCycle);
+      if (!picture.DrawError.empty()) Fail(result, job.Input + ": " + picture.DrawError);
+      if (picture.Failure == TPicture::CannotDraw) {
+        Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
+        return;
+      }
+      if (picture.Failure == TPicture::CannotEncode) {
+        made = false;
+        error = "the picture cannot be encoded";
+      }
+      if (picture.Files.empty()) {
+        result.Write = false;  // nothing could be read
+        return;
+      }
+      result.Bytes.swap(picture.Files[0]);
+      result.LaterPages.assign(std::make_move_iterator(picture.Files.begin() + 1),
+                               std::make_move_iterator(picture.Files.end()));
     } else if (result.Draw) {
-      const TVectorPictureSize size =
-          forPrinter_ ? result.PageSize
-                      : TVectorPictureSize{kScreenSize, kScreenSize, kScreenPixelsPerInch};
+      const TVectorPictureSize size = result.PageSize;
       const TVectorFormat format =
           job.Kind == Format::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
       if (!DrawVectorPicture(
-              format, size, [&](TCanvas* canvas) { DrawPlot(job, result, canvas, !forPrinter_); },
+              format, size, [&](TCanvas* canvas) { DrawPlot(job, result, canvas, false, size); },
               result.Bytes)) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
@@ -351,6 +425,7 @@ class Renderer {
     if (!written) Fail(result, "cannot write " + job.Output + ": " + error);
     result.Bytes.clear();
     result.Bytes.shrink_to_fit();
+    if (written) WriteLaterPages(job, result);
   }
 
   // On the main thread, in input order; true when job i went well. The
@@ -378,11 +453,49 @@ class Renderer {
     result.Messages += "plotix-render: " + message + "\n";
   }
 
-  static void DrawPlot(const Job& job, Result& result, TCanvas* canvas, bool toScreen) {
+  static TPictureFormat PictureFormat(Format format) {
+    switch (format) {
+      case Format::Svg: return TPictureFormat::Svg;
+      case Format::Pdf: return TPictureFormat::Pdf;
+      default: return TPictureFormat::Png;
+    }
+  }
+
+  // Pages 2, 3, ... of a standard file beside the output, each reported.
+  static void WriteLaterPages(const Job& job, Result& result) {
+    if (result.LaterPages.empty()) return;
+    if (job.Output == "-") {
+      Fail(result, job.Input + ": " + std::to_string(result.LaterPages.size() + 1) +
+                       " pages; standard output takes only the first");
+    }
+    for (std::size_t i = 0; i < result.LaterPages.size() && job.Output != "-"; ++i) {
+      const fs::path output(job.Output);
+      const std::string name =
+          (output.parent_path() /
+           (output.stem().string() + "-" + std::to_string(i + 2) + output.extension().string()))
+              .string();
+      std::string error;
+      if (WriteFileWhole(name, result.LaterPages[i], error)) {
+        result.Messages += "plotix-render: " + job.Input + ": page " + std::to_string(i + 2) +
+                           " written as " + name + "\n";
+      } else {
+        Fail(result, "cannot write " + name + ": " + error);
+      }
+    }
+    result.LaterPages.clear();
+  }
+
+  // The printed page: as the print command draws it; a standard file's
+  // first page fitted onto the page.
+  void DrawPlot(const Job& job, Result& result, TCanvas* canvas, bool toScreen,
+                const TVectorPictureSize& page) const {
     const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
     std::int32_t penCycle = 0;
     try {
-      DrawHpgl(input, canvas, toScreen, penCycle);
+      TPlotView view;
+      view.Dialect = picture_.Dialect;
+      view.Frame = picture_.Frame;
+      DrawPlotFile(input, canvas, toScreen, penCycle, page.Width, page.Height, view);
     } catch (const Exception& error) {
       Fail(result, job.Input + ": " + error.Message);
     }
@@ -390,6 +503,7 @@ class Renderer {
 
   std::vector<Job> jobs_;
   bool forPrinter_;
+  TPictureOptions picture_;
   std::vector<Result> results_;
 };
 
@@ -467,7 +581,7 @@ int main(int argc, char** argv) {
   Application->Initialize();
 
   const std::size_t count = jobs.size();
-  Renderer renderer(std::move(jobs), options.forPrinter);
+  Renderer renderer(std::move(jobs), options.forPrinter, options.picture);
   Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
   bool allWell = true;
   RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count),

@@ -7,26 +7,13 @@
 #include "platform/vcl/runtime.h"
 #include "platform/vcl/sjis.h"
 #include "viewer/canvas_sink.h"
+#include "viewer/file_source.h"
 
 std::int32_t PenCycle = 0;
 
 const TColor PenCycleColors[PenCycleLength] = {clBlue, clLime, clRed, clTeal, clOlive};
 
 namespace {
-
-// A plot file's bytes through the run-time library, a block at a time; its
-// read errors are the library's EInOutError.
-class TFileSource : public hpgl::ByteSource {
- public:
-  explicit TFileSource(TByteFile& file) : FFile(file), FBlock(65536) {}
-  std::span<const std::uint8_t> Next() override {
-    return {FBlock.data(), BlockRead(FFile, FBlock.data(), FBlock.size())};
-  }
-
- private:
-  TByteFile& FFile;
-  std::vector<std::uint8_t> FBlock;
-};
 
 // The label's bytes come from the instrument in code page 932; the canvas
 // takes Unicode text (UTF-8). Bytes that are no character of the code page

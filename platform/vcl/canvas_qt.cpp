@@ -2,10 +2,15 @@
 #include "platform/vcl/canvas_qt.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineF>
+#include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -245,4 +250,154 @@ void ImageCanvas::EndPaint(QPainter* painter, const QRect& touched) {
 QRect ImageCanvas::Extent() const {
   QImage* image = FImage();
   return image == nullptr ? QRect() : image->rect();
+}
+
+// --- Fine drawing ----------------------------------------------------------------
+
+namespace {
+
+// Painter coordinates beyond this would overflow the rasteriser's fixed-point
+// numbers; a fitted drawing never comes near it.
+constexpr double kFarAway = 4.0e6;
+
+QPointF ToQPointF(TPointF p) {
+  return {std::clamp(p.X, -kFarAway, kFarAway), std::clamp(p.Y, -kFarAway, kFarAway)};
+}
+
+// Labels are set in one monospaced face at a reference size, then scaled by
+// the painter to any height and cell: a fraction of a pixel counts as much
+// as on a page at real size, and every character advances by one cell.
+struct LabelFace {
+  QFont font;
+  double capHeight = 1;
+  double advance = 1;
+  double ascent = 1;
+  double descent = 0;
+};
+
+const LabelFace& Labels() {
+  static const LabelFace face = [] {
+    LabelFace f;
+    f.font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    f.font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+                        QStringLiteral("monospace")});
+    f.font.setStyleHint(QFont::Monospace);
+    f.font.setPixelSize(100);
+    f.font.setHintingPreference(QFont::PreferNoHinting);
+    f.font.setKerning(false);
+    const QFontMetricsF metrics(f.font);
+    f.capHeight = metrics.capHeight() > 0 ? metrics.capHeight() : 0.7 * metrics.ascent();
+    f.advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    f.ascent = metrics.ascent();
+    f.descent = metrics.descent();
+    return f;
+  }();
+  return face;
+}
+
+}  // namespace
+
+void QtCanvas::PolylineF(std::span<const TPointF> points) {
+  if (points.empty()) return;
+  QPainter* painter = BeginPaint();
+  if (painter == nullptr) return;
+  const bool raster = Raster() != nullptr;
+  double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
+  if (raster) width = std::max(width, 1.0);
+  QPen pen(vcl_qt::ToQColor(FPen.Color));
+  pen.setWidthF(width);  // 0 in a vector picture: a hairline
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  // Qt counts dashes in pen widths; a dash of length 0 is a dot, which a
+  // round cap draws as wide as the pen.
+  if (!FPen.DashLengths.empty()) {
+    const double unit = width > 0 ? width : 1;
+    QList<qreal> pattern;
+    for (double length : FPen.DashLengths) pattern.append(std::max(length / unit, 1e-3));
+    if (pattern.size() % 2 != 0) pattern.append(pattern);
+    pen.setDashPattern(pattern);
+  }
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setPen(pen);
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(points.size()));
+  bool moves = false;
+  for (const TPointF& p : points) {
+    line.append(ToQPointF(p));
+    moves = moves || line.back() != line.front();
+  }
+  if (moves) {
+    painter->drawPolyline(line);
+  } else {
+    painter->drawPoint(line.front());
+  }
+  painter->restore();
+  const double reach = width / 2 + 2;
+  EndPaint(painter, line.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect());
+}
+
+void QtCanvas::PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule) {
+  QPainterPath path;
+  path.setFillRule(rule == TFillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+  for (const std::vector<TPointF>& ring : rings) {
+    if (ring.size() < 2) continue;
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(ring.size()));
+    for (const TPointF& p : ring) polygon.append(ToQPointF(p));
+    path.addPolygon(polygon);
+    path.closeSubpath();
+  }
+  if (path.isEmpty()) return;
+  QPainter* painter = BeginPaint();
+  if (painter == nullptr) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->fillPath(path, vcl_qt::ToQColor(FPen.Color));
+  painter->restore();
+  EndPaint(painter, path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout) {
+  const QString drawn = TextForDrawing(text);
+  const double run = std::hypot(layout.RunX, layout.RunY);
+  if (drawn.isEmpty() || !(layout.Height > 0) || !std::isfinite(layout.Height) ||
+      !std::isfinite(run) || !std::isfinite(layout.CellWidth) || !std::isfinite(layout.Slant)) {
+    return;
+  }
+  vcl_qt::EnsureGuiApplication();
+  const std::lock_guard<std::mutex> hold(TextLock());
+  const LabelFace& face = Labels();
+  const double scaleY = layout.Height / face.capHeight;
+  const double cell = layout.CellWidth > 0 ? layout.CellWidth : face.advance * scaleY;
+  const double scaleX = cell / face.advance;
+  const double characters = static_cast<double>(drawn.toUcs4().size());
+  const double boxWidth = characters * cell;
+  const double alongRun[] = {0, boxWidth / 2, boxWidth};
+  const double aboveBase[] = {0, layout.Height / 2, layout.Height};
+
+  // Read from the last step to the first: the glyphs are scaled to the cell
+  // and height, slanted, moved so that the anchor falls on the box's chosen
+  // point, turned to the run and put at the anchor.
+  QTransform place;
+  place.translate(at.X, at.Y);
+  if (run > 0) place.rotateRadians(std::atan2(layout.RunY, layout.RunX));
+  place.translate(-alongRun[layout.HAlign], aboveBase[layout.VAlign]);
+  place.shear(-layout.Slant, 0);
+  place.scale(scaleX, scaleY);
+  const QRectF glyphs(0, -face.ascent, characters * face.advance, face.ascent + face.descent);
+  const QRectF touched = place.mapRect(glyphs);
+  if (!touched.intersects(QRectF(Extent()).adjusted(-1, -1, 1, 1))) return;
+
+  QPainter* painter = BeginPaint();
+  if (painter == nullptr) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setRenderHint(QPainter::TextAntialiasing, true);
+  painter->setTransform(place, true);
+  painter->setFont(face.font);
+  painter->setPen(vcl_qt::ToQColor(FPen.Color));
+  painter->drawText(QPointF(0, 0), drawn);
+  painter->restore();
+  EndPaint(painter, touched.toAlignedRect().adjusted(-1, -1, 1, 1));
 }

@@ -7,13 +7,25 @@
 // points at the canvas's resolution (96 per inch for bitmaps, the printer's
 // for the printer).
 //
+// Fine drawing (PolylineF, PolygonF, TextOutF) is the other way, for
+// drawings that are scaled onto the canvas (standard HP-GL): coordinates,
+// widths and dash lengths are fractional canvas units, edges are smoothed,
+// and text is placed and turned as a plotter writes labels, in a monospaced
+// face (DejaVu Sans Mono) so that columns of characters stay aligned. Lines,
+// areas and text all take the pen's Color; lines its FineWidth and
+// DashLengths. Fine drawing reads no other state and changes none (not
+// PenPos, the brush or the font), so whole-unit drawing is the same whether
+// or not fine drawing happened on the canvas before.
+//
 // The drawing operations are virtual so that a test can record what a caller
 // draws (a recording canvas); the class layer's own canvases draw with Qt.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/sysutils.h"
 
@@ -59,6 +71,40 @@ class TPen {
   int Width = 1;
   TColor Color = clBlack;
   TPenStyle Style = psSolid;
+  // Fine drawing only. Width in canvas units; 0 or less: the thinnest line
+  // (one pixel on a raster, a hairline in a vector picture). A raster draws
+  // every line at least one pixel wide.
+  double FineWidth = 0;
+  // Fine drawing only: on, off, on, off, ... in canvas units, continued
+  // along each polyline; empty: solid.
+  std::vector<double> DashLengths;
+};
+
+struct TPointF {
+  double X = 0;
+  double Y = 0;
+  bool operator==(const TPointF&) const = default;
+};
+
+// Which parts of overlapping rings a filled area covers.
+enum class TFillRule { EvenOdd, NonZero };
+
+// How TextOutF places a label, in canvas units (y grows downward).
+struct TTextLayout {
+  // The height of a capital letter.
+  double Height = 0;
+  // The advance of every character; the glyphs are stretched to it. 0: the
+  // font's own advance at that height.
+  double CellWidth = 0;
+  // The baseline's direction (need not be of unit length); (1, 0) runs right.
+  double RunX = 1;
+  double RunY = 0;
+  // The tangent of the characters' slant from upright (positive leans forward).
+  double Slant = 0;
+  // Where the anchor lies on the box of the text: characters x CellWidth
+  // along the run, Height above the baseline.
+  enum THAlign { Left, Center, Right } HAlign = Left;
+  enum TVAlign { Bottom, Middle, Top } VAlign = Bottom;
 };
 
 class TFont {
@@ -102,6 +148,15 @@ class TCanvas {
   virtual int TextWidth(const AnsiString& text);
   virtual void FillRect(const TRect& rect);
   virtual void Draw(int x, int y, TGraphic* graphic);
+
+  // Fine drawing (see the top of this file). A polyline of one point, or
+  // of points all in one place, is a dot as wide as the pen.
+  virtual void PolylineF(std::span<const TPointF> points);
+  // Fills the rings (each closed), without an edge.
+  virtual void PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule);
+  // One line of UTF-8 text, without a background; control characters are
+  // blanks.
+  virtual void TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout);
 
  protected:
   TPen FPen;

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/vcl/canvas_qt.h"
@@ -19,6 +20,7 @@ namespace {
 class VectorCanvas : public QtCanvas {
  public:
   VectorCanvas(QPainter* painter, const TVectorPictureSize& size) : FPainter(painter), FSize(size) {}
+  void SetPage(const TVectorPictureSize& size) { FSize = size; }
 
  protected:
   QPainter* BeginPaint() override { return FPainter; }
@@ -37,6 +39,13 @@ class VectorCanvas : public QtCanvas {
   TVectorPictureSize FSize;
 };
 
+QPageLayout PageLayout(const TVectorPictureSize& size) {
+  const QSizeF inches(static_cast<double>(size.Width) / size.PixelsPerInch,
+                      static_cast<double>(size.Height) / size.PixelsPerInch);
+  return QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                     QPageLayout::Portrait, QMarginsF());
+}
+
 std::unique_ptr<QPaintDevice> MakeDevice(TVectorFormat format, const TVectorPictureSize& size,
                                          QBuffer* out) {
   if (format == TVectorFormat::Svg) {
@@ -49,10 +58,7 @@ std::unique_ptr<QPaintDevice> MakeDevice(TVectorFormat format, const TVectorPict
   }
   auto pdf = std::make_unique<QPdfWriter>(out);
   pdf->setResolution(size.PixelsPerInch);
-  const QSizeF inches(static_cast<double>(size.Width) / size.PixelsPerInch,
-                      static_cast<double>(size.Height) / size.PixelsPerInch);
-  pdf->setPageLayout(QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
-                                 QPageLayout::Portrait, QMarginsF()));
+  pdf->setPageLayout(PageLayout(size));
   return pdf;
 }
 
@@ -82,5 +88,82 @@ bool DrawVectorPicture(TVectorFormat format, const TVectorPictureSize& size,
     painter.end();
   }
   bytes.append(out.data().constData(), static_cast<std::size_t>(out.data().size()));
+  return true;
+}
+
+namespace {
+
+// The pages of one picture: a PDF writer's pages, or a new SVG generator,
+// with its own buffer, per page.
+class VectorPages : public TVectorPages {
+ public:
+  VectorPages(TVectorFormat format, const TVectorPictureSize& first)
+      : FFormat(format), FSize(first), FCanvas(&FPainter, first) {}
+  ~VectorPages() override {
+    if (FPainter.isActive()) FPainter.end();
+  }
+
+  bool Begin() {
+    FBuffer = std::make_unique<QBuffer>();
+    FBuffer->open(QIODevice::WriteOnly);
+    FDevice = MakeDevice(FFormat, FSize, FBuffer.get());
+    if (!FPainter.begin(FDevice.get())) return false;
+    Whiten();
+    return true;
+  }
+
+  TCanvas* Canvas() override { return &FCanvas; }
+
+  void NextPage(const TVectorPictureSize& size) override {
+    FSize = {std::max(size.Width, 1), std::max(size.Height, 1), FSize.PixelsPerInch};
+    FCanvas.SetPage(FSize);
+    if (FFormat == TVectorFormat::Pdf) {
+      auto* pdf = static_cast<QPdfWriter*>(FDevice.get());
+      pdf->setPageLayout(PageLayout(FSize));
+      pdf->newPage();
+      Whiten();
+      return;
+    }
+    End();
+    Begin();
+  }
+
+  // Ends the last page; the files are complete.
+  void End() {
+    FPainter.end();
+    FDevice.reset();
+    FFiles.emplace_back(FBuffer->data().constData(),
+                        static_cast<std::size_t>(FBuffer->data().size()));
+  }
+
+  std::vector<std::string>& Files() { return FFiles; }
+
+ private:
+  void Whiten() {
+    FPainter.setRenderHint(QPainter::Antialiasing, false);
+    FPainter.fillRect(QRect(0, 0, FSize.Width, FSize.Height), Qt::white);
+  }
+
+  TVectorFormat FFormat;
+  TVectorPictureSize FSize;
+  std::unique_ptr<QBuffer> FBuffer;
+  std::unique_ptr<QPaintDevice> FDevice;
+  QPainter FPainter;
+  VectorCanvas FCanvas;
+  std::vector<std::string> FFiles;
+};
+
+}  // namespace
+
+bool DrawVectorPages(TVectorFormat format, const TVectorPictureSize& first,
+                     const std::function<void(TVectorPages&)>& draw,
+                     std::vector<std::string>& files) {
+  if (first.Width <= 0 || first.Height <= 0 || first.PixelsPerInch <= 0) return false;
+  vcl_qt::EnsureGuiApplication();
+  VectorPages pages(format, first);
+  if (!pages.Begin()) return false;
+  draw(pages);
+  pages.End();
+  for (std::string& file : pages.Files()) files.push_back(std::move(file));
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/graphics.h"
 
@@ -29,3 +30,23 @@ struct TVectorPictureSize {
 // what was drawn, and goes on to the caller with nothing appended.
 bool DrawVectorPicture(TVectorFormat format, const TVectorPictureSize& size,
                        const std::function<void(TCanvas*)>& draw, std::string& bytes);
+
+// A picture of several pages, each of its own size (at one PixelsPerInch):
+// the pages of one PDF file, or one SVG file per page.
+class TVectorPages {
+ public:
+  virtual ~TVectorPages() = default;
+  // The current page's canvas; the same object on every page.
+  virtual TCanvas* Canvas() = 0;
+  // Ends the current page and begins the next, white, of `size` (its
+  // PixelsPerInch is the first page's). An empty size is taken as 1 x 1.
+  virtual void NextPage(const TVectorPictureSize& size) = 0;
+};
+
+// Draws `draw`, which starts on a page of `first` and calls NextPage for each
+// further page, and appends the files' bytes to `files`: one PDF, or one SVG
+// per page. False, with `files` as they were, for an empty first size. An
+// exception from `draw` goes on to the caller with nothing appended.
+bool DrawVectorPages(TVectorFormat format, const TVectorPictureSize& first,
+                     const std::function<void(TVectorPages&)>& draw,
+                     std::vector<std::string>& files);
