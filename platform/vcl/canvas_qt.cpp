@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,12 @@ std::vector<int> DashRuns(TPenStyle style) {
     case psDashDotDot: return {9, 3, 3, 3, 3, 3};
     default: return {};
   }
+}
+
+std::int64_t FloorDiv64(std::int64_t numerator, std::int64_t denominator) {
+  std::int64_t quotient = numerator / denominator;
+  if (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) --quotient;
+  return quotient;
 }
 
 bool DashOn(const std::vector<int>& runs, std::int64_t index) {
@@ -106,7 +113,7 @@ void QtCanvas::LineTo(int x, int y) {
 // Steps along the longer axis, one pixel per step, the end pixel left out.
 // Only the steps inside the image are visited, so a line with far-away ends
 // costs no more than one across the image.
-void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1) {
+void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid) {
   const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
   const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
   if (dx == 0 && dy == 0) return;
@@ -124,21 +131,31 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, steps - 1);
 
-  const std::vector<int> runs = DashRuns(FPen.Style);
+  const std::vector<int> runs = solid ? std::vector<int>() : DashRuns(FPen.Style);
   const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
-  QRect touched;
+  // Products of lines within a billion pixels fit 64 bits: the common case
+  // divides without the wide numbers.
+  const bool narrow =
+      steps < (std::int64_t{1} << 30) && std::llabs(minorDelta) < (std::int64_t{1} << 30);
+  uchar* const bits = image.bits();  // detaches once, not per pixel
+  const qsizetype stride = image.bytesPerLine();
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
   for (std::int64_t i = first; i <= last; ++i) {
     if (!DashOn(runs, i)) continue;
     // The minor coordinate rounded to the nearest pixel.
     const std::int64_t minor =
-        minor0 + FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps);
+        minor0 + (narrow ? FloorDiv64(2 * i * minorDelta + steps, 2 * steps)
+                         : FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps));
     if (minor < 0 || minor >= minorLimit) continue;
     const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
     const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
-    reinterpret_cast<QRgb*>(image.scanLine(py))[px] = colour;
-    touched |= QRect(px, py, 1, 1);
+    reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
+    left = std::min(left, px);
+    right = std::max(right, px);
+    top = std::min(top, py);
+    bottom = std::max(bottom, py);
   }
-  if (!touched.isEmpty()) Touched(touched);
+  if (right >= 0) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
 void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
@@ -264,11 +281,17 @@ QPointF ToQPointF(TPointF p) {
   return {std::clamp(p.X, -kFarAway, kFarAway), std::clamp(p.Y, -kFarAway, kFarAway)};
 }
 
+// On a raster, fine drawing is not smoothed: a plot keeps a handful of
+// colours (its PNG, indexed, is written several times faster and smaller),
+// and lines, fills and text cost a fraction of smoothed ones; a vector
+// picture is smoothed by its viewer.
+//
 // Labels are set in one monospaced face at a reference size, then scaled by
 // the painter to any height and cell: a fraction of a pixel counts as much
 // as on a page at real size, and every character advances by one cell.
 struct LabelFace {
   QFont font;
+  QFont aliased;  // for rasters
   double capHeight = 1;
   double advance = 1;
   double ascent = 1;
@@ -285,6 +308,8 @@ const LabelFace& Labels() {
     f.font.setPixelSize(100);
     f.font.setHintingPreference(QFont::PreferNoHinting);
     f.font.setKerning(false);
+    f.aliased = f.font;
+    f.aliased.setStyleStrategy(QFont::NoAntialias);
     const QFontMetricsF metrics(f.font);
     f.capHeight = metrics.capHeight() > 0 ? metrics.capHeight() : 0.7 * metrics.ascent();
     f.advance = metrics.horizontalAdvance(QLatin1Char('M'));
@@ -299,13 +324,38 @@ const LabelFace& Labels() {
 
 void QtCanvas::PolylineF(std::span<const TPointF> points) {
   if (points.empty()) return;
+  QImage* raster = Raster();
+  double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
+  // On a raster a solid pen up to a pixel and a half wide is one pixel wide,
+  // set pixel by pixel without smoothing (as the plotter's own dialect and
+  // other HP-GL viewers draw): many times faster than outlines stroked and
+  // filled by the painter, and a plot then has few colours, which its PNG
+  // keeps short.
+  if (raster != nullptr && width <= 1.5 && FPen.DashLengths.empty()) {
+    const auto pixel = [](double v) {
+      return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
+    };
+    int x0 = pixel(points[0].X), y0 = pixel(points[0].Y);
+    for (const TPointF& p : points.subspan(1)) {
+      const int x1 = pixel(p.X), y1 = pixel(p.Y);
+      DrawThinLineOnRaster(*raster, x0, y0, x1, y1, true);
+      x0 = x1;
+      y0 = y1;
+    }
+    // The end pixel, which a line leaves out.
+    if (raster->valid(x0, y0)) {
+      reinterpret_cast<QRgb*>(raster->scanLine(y0))[x0] = vcl_qt::ToQColor(FPen.Color).rgba();
+      Touched(QRect(x0, y0, 1, 1));
+    }
+    return;
+  }
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
-  const bool raster = Raster() != nullptr;
-  double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
-  if (raster) width = std::max(width, 1.0);
+  // Otherwise a raster draws at least one pixel wide; a vector picture's
+  // width 0 is a hairline.
+  if (raster != nullptr) width = std::max(width, 1.0);
   QPen pen(vcl_qt::ToQColor(FPen.Color));
-  pen.setWidthF(width);  // 0 in a vector picture: a hairline
+  pen.setWidthF(width);
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
   // Qt counts dashes in pen widths; a dash of length 0 is a dot, which a
@@ -318,7 +368,7 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
     pen.setDashPattern(pattern);
   }
   painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setRenderHint(QPainter::Antialiasing, raster == nullptr);
   painter->setPen(pen);
   QPolygonF line;
   line.reserve(static_cast<qsizetype>(points.size()));
@@ -352,7 +402,7 @@ void QtCanvas::PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule r
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setRenderHint(QPainter::Antialiasing, Raster() == nullptr);
   painter->fillPath(path, vcl_qt::ToQColor(FPen.Color));
   painter->restore();
   EndPaint(painter, path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -391,11 +441,12 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
 
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
+  const bool smooth = Raster() == nullptr;
   painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
-  painter->setRenderHint(QPainter::TextAntialiasing, true);
+  painter->setRenderHint(QPainter::Antialiasing, smooth);
+  painter->setRenderHint(QPainter::TextAntialiasing, smooth);
   painter->setTransform(place, true);
-  painter->setFont(face.font);
+  painter->setFont(smooth ? face.font : face.aliased);
   painter->setPen(vcl_qt::ToQColor(FPen.Color));
   painter->drawText(QPointF(0, 0), drawn);
   painter->restore();

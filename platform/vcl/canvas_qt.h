@@ -47,7 +47,8 @@ class QtCanvas : public TCanvas {
   virtual double LineOffset() const { return 0; }
 
  private:
-  void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1);
+  // `solid`: whatever the pen's Style (fine drawing).
+  void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid = false);
   void DrawLineWithPainter(int x0, int y0, int x1, int y1);
 };
 

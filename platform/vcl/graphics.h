@@ -9,9 +9,12 @@
 //
 // Fine drawing (PolylineF, PolygonF, TextOutF) is the other way, for
 // drawings that are scaled onto the canvas (standard HP-GL): coordinates,
-// widths and dash lengths are fractional canvas units, edges are smoothed,
-// and text is placed and turned as a plotter writes labels, in a monospaced
-// face (DejaVu Sans Mono) so that columns of characters stay aligned. Lines,
+// widths and dash lengths are fractional canvas units, and text is placed
+// and turned as a plotter writes labels, in a monospaced
+// face (DejaVu Sans Mono) so that columns of characters stay aligned. On a
+// bitmap nothing is smoothed (a plot keeps a handful of colours, and lines
+// up to a pixel and a half wide are one pixel wide); a vector picture's edges
+// are smoothed by its viewer. Lines,
 // areas and text all take the pen's Color; lines its FineWidth and
 // DashLengths. Fine drawing reads no other state and changes none (not
 // PenPos, the brush or the font), so whole-unit drawing is the same whether

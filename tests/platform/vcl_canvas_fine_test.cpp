@@ -1,0 +1,219 @@
+// Fine drawing on bitmaps: fractional lines with widths and dashes, filled
+// rings by their rule, and labels sized, turned, slanted and anchored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/graphics.h"
+#include "tests/ink.h"
+
+namespace {
+
+int Darkness(TColor c) {
+  const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  return 255 - std::min({r, g, b});
+}
+
+class FineCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FBitmap.SetWidth(240);
+    FBitmap.SetHeight(200);
+  }
+  TCanvas* Canvas() { return FBitmap.Canvas(); }
+  Ink Inked() const {
+    return FindInk(FBitmap.Width(), FBitmap.Height(),
+                   [&](int x, int y) { return Darkness(FBitmap.Pixel(x, y)); });
+  }
+  bool InkedAt(int x, int y) const { return Darkness(FBitmap.Pixel(x, y)) >= 128; }
+  void Label(TPointF at, const std::string& text, const TTextLayout& layout) {
+    Canvas()->TextOutF(at, text, layout);
+  }
+  TBitmap FBitmap;
+};
+
+TEST_F(FineCanvas, LinesKeepTheirWidthAndAtLeastOnePixel) {
+  struct Case {
+    double width;
+    int rows;  // inked rows across a horizontal line
+  };
+  for (const Case& c : {Case{0, 1}, Case{0.3, 1}, Case{1, 1}, Case{6, 6}, Case{11, 11}}) {
+    SCOPED_TRACE(c.width);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->FineWidth = c.width;
+    const TPointF line[] = {{20, 50.5}, {200, 50.5}};
+    Canvas()->PolylineF(line);
+    int rows = 0;
+    for (int y = 0; y < 200; ++y) rows += InkedAt(110, y) ? 1 : 0;
+    EXPECT_NEAR(rows, c.rows, 1);
+    EXPECT_TRUE(InkedAt(110, 50));
+  }
+}
+
+TEST_F(FineCanvas, DashesRepeatTheirLengths) {
+  Canvas()->Pen()->FineWidth = 2;
+  Canvas()->Pen()->DashLengths = {10, 10};
+  const TPointF line[] = {{20, 50.5}, {140, 50.5}};
+  Canvas()->PolylineF(line);
+  const std::vector<std::pair<int, int>> runs = Inked().ColumnRuns();
+  ASSERT_EQ(runs.size(), 6u);  // 120 units of a 20-unit period
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    EXPECT_NEAR(runs[i].first - runs[i - 1].first, 20, 1) << i;
+  }
+  // A round cap adds half the pen's width at each end of a dash.
+  EXPECT_NEAR(runs[1].second - runs[1].first + 1, 12, 1.5);
+}
+
+TEST_F(FineCanvas, OneOrSamePointsMakeADotAsWideAsThePen) {
+  Canvas()->Pen()->FineWidth = 8;
+  const TPointF dot[] = {{60, 60}, {60, 60}};
+  Canvas()->PolylineF(dot);
+  const Ink ink = Inked();
+  EXPECT_NEAR(ink.Width(), 8, 1.5);
+  EXPECT_NEAR(ink.Height(), 8, 1.5);
+  EXPECT_NEAR(ink.CentreX(), 59.5, 1);
+}
+
+TEST_F(FineCanvas, FillRulesDecideWhatNestedRingsCover) {
+  struct Case {
+    TFillRule rule;
+    bool hole;  // the inner ring's area is left white
+  };
+  // Both rings run the same way round: non-zero fills the inner one too.
+  const std::vector<std::vector<TPointF>> rings = {
+      {{10, 10}, {110, 10}, {110, 110}, {10, 110}},
+      {{40, 40}, {80, 40}, {80, 80}, {40, 80}},
+  };
+  for (const Case& c : {Case{TFillRule::EvenOdd, true}, Case{TFillRule::NonZero, false}}) {
+    SCOPED_TRACE(c.hole);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->Color = clRed;
+    Canvas()->PolygonF(rings, c.rule);
+    EXPECT_EQ(FBitmap.Pixel(20, 20), clRed);
+    EXPECT_EQ(FBitmap.Pixel(60, 60), c.hole ? clWhite : clRed);
+    EXPECT_EQ(FBitmap.Pixel(150, 60), clWhite);
+  }
+}
+
+TEST_F(FineCanvas, FineDrawingLeavesThePenPositionFontAndBrushAlone) {
+  Canvas()->MoveTo(7, 9);
+  Canvas()->Font()->Size = 11;
+  Canvas()->Brush()->Color = clLime;
+  const TPointF line[] = {{20, 20}, {80, 90}};
+  Canvas()->PolylineF(line);
+  Canvas()->TextOutF({30, 60}, "AB", {12});
+  EXPECT_EQ(Canvas()->PenPos, (TPoint{7, 9}));
+  EXPECT_EQ(Canvas()->Font()->Size, 11);
+  EXPECT_EQ(Canvas()->Brush()->Color, clLime);
+  EXPECT_EQ(Canvas()->Pen()->Width, 1);
+}
+
+// --- Labels -------------------------------------------------------------------
+
+TEST_F(FineCanvas, ACapitalIsAsHighAsTheLayoutSaysAndStandsOnTheBaseline) {
+  for (double height : {8.0, 20.0, 47.5}) {
+    SCOPED_TRACE(height);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Label({20, 150}, "HEH", {height});
+    const Ink ink = Inked();
+    EXPECT_NEAR(ink.Height(), height, 1.5);
+    EXPECT_NEAR(ink.Bottom + 1, 150, 1);
+    EXPECT_GE(ink.Left, 20);
+  }
+}
+
+TEST_F(FineCanvas, EveryCharacterAdvancesByTheCell) {
+  for (double cell : {12.0, 30.0}) {
+    SCOPED_TRACE(cell);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout{20};
+    layout.CellWidth = cell;
+    Label({10, 100}, "I    I", layout);
+    const std::vector<std::pair<int, int>> runs = Inked().ColumnRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(runs[1].first - runs[0].first, 5 * cell, 1.5);
+  }
+}
+
+TEST_F(FineCanvas, ALabelRunsAlongItsDirection) {
+  struct Case {
+    double runX, runY;
+    double axis;  // degrees, y downward
+  };
+  for (const Case& c :
+       {Case{1, 0, 0}, Case{0, -1, 90}, Case{-1, 0, 0}, Case{2, -2, -45}, Case{3, 1, 18.43}}) {
+    SCOPED_TRACE(std::to_string(c.runX) + "," + std::to_string(c.runY));
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout{10};
+    layout.RunX = c.runX;
+    layout.RunY = c.runY;
+    Label({120, 100}, "HHHHHHHH", layout);
+    const Ink ink = Inked();
+    ASSERT_FALSE(ink.Empty());
+    double axis = ink.AxisDegrees();
+    if (c.axis == 90 && axis < 0) axis += 180;
+    EXPECT_NEAR(axis, c.axis, 3);
+    // The text lies ahead of the anchor, along the run.
+    const double ahead = (ink.CentreX() - 120) * c.runX + (ink.CentreY() - 100) * c.runY;
+    EXPECT_GT(ahead, 0);
+  }
+}
+
+TEST_F(FineCanvas, TheAnchorFallsOnTheChosenPointOfTheFirstLinesBox) {
+  // Four cells of 20 and a height of 20, anchored at (120, 100): the box's
+  // left edge and baseline by the alignment.
+  struct Case {
+    TTextLayout::THAlign h;
+    TTextLayout::TVAlign v;
+    double left, baseline;
+  };
+  using L = TTextLayout;
+  const Case cases[] = {
+      {L::Left, L::Bottom, 120, 100},  {L::Left, L::Middle, 120, 110},
+      {L::Left, L::Top, 120, 120},     {L::Center, L::Bottom, 80, 100},
+      {L::Center, L::Middle, 80, 110}, {L::Center, L::Top, 80, 120},
+      {L::Right, L::Bottom, 40, 100},  {L::Right, L::Middle, 40, 110},
+      {L::Right, L::Top, 40, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + "/" + std::to_string(c.v));
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout{20, 20};
+    layout.HAlign = c.h;
+    layout.VAlign = c.v;
+    Label({120, 100}, "HHHH", layout);
+    const Ink ink = Inked();
+    // A glyph sits inside its cell, a few pixels from each side.
+    EXPECT_GE(ink.Left, c.left);
+    EXPECT_LE(ink.Left, c.left + 5);
+    EXPECT_LE(ink.Right, c.left + 80);
+    EXPECT_GE(ink.Right, c.left + 75);
+    EXPECT_NEAR(ink.Bottom + 1, c.baseline, 1);
+    EXPECT_NEAR(ink.Top, c.baseline - 20, 1.5);
+  }
+}
+
+TEST_F(FineCanvas, SlantLeansTheCharactersForward) {
+  for (double slant : {0.0, 0.5, -0.5}) {
+    SCOPED_TRACE(slant);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout{40};
+    layout.Slant = slant;
+    Label({100, 120}, "I", layout);
+    const Ink ink = Inked();
+    int topX = 0, bottomX = 0, top = 0, bottom = 0;
+    for (const InkPixel& p : ink.Pixels) {
+      if (p.Y <= ink.Top + 3) topX += p.X, ++top;
+      if (p.Y >= ink.Bottom - 3) bottomX += p.X, ++bottom;
+    }
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom, 0);
+    const double lean = static_cast<double>(topX) / top - static_cast<double>(bottomX) / bottom;
+    EXPECT_NEAR(lean, slant * (ink.Height() - 7), 2.5);
+  }
+}
+
+}  // namespace
