@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   PrepareFirstStart();
   Application->CreateForm(Form1);
   Form1->LineOverrides = overrides;
+  Form1->ApplyDisplaySettings();  // --fit
   if (!commandLine.Arguments().empty()) {
     // As "データ表示" would show it; an error is shown and the window opens.
     try {

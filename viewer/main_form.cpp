@@ -1,11 +1,14 @@
 #include "viewer/main_form.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <variant>
 
 #include "comm/commx.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
+#include "viewer/display_texts.h"
 #include "viewer/hpgl_renderer.h"
 #include "viewer/line_settings_form.h"
 #include "viewer/main_form_layout.h"
@@ -96,12 +99,29 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   FListenItem->SetShortCut("Ctrl+R");
   FListenItem->SetChecked(false);
   FListenItem->OnClick = [this](TComponent* sender) { ListenClick(sender); };
+  FDialectItem = std::make_unique<TMenuItem>(nullptr);
+  FDialectItem->SetCaption(display_texts::DialectItemCaption);
+  FDialectItem->SetShortCut("Ctrl+D");
+  FDialectItem->OnClick = [this](TComponent* sender) { DialectClick(sender); };
+  FFitItem = std::make_unique<TMenuItem>(nullptr);
+  FFitItem->SetCaption(display_texts::FitItemCaption);
+  FFitItem->SetChecked(false);
+  FFitItem->OnClick = [this](TComponent* sender) { FitClick(sender); };
+  FSavePictureItem = std::make_unique<TMenuItem>(nullptr);
+  FSavePictureItem->SetCaption(display_texts::SaveItemCaption);
+  FSavePictureItem->SetShortCut("Ctrl+S");
+  FSavePictureItem->OnClick = [this](TComponent* sender) { SavePictureClick(sender); };
+  FSaveDialog = std::make_unique<TSaveDialog>(nullptr);
   FPopupMenu = std::make_unique<TPopupMenu>(nullptr);
   FPopupMenu->Add(FLineSettingsItem.get());
   FPopupMenu->Add(FListenItem.get());
+  FPopupMenu->Add(FDialectItem.get());
+  FPopupMenu->Add(FFitItem.get());
+  FPopupMenu->Add(FSavePictureItem.get());
   SetPopupMenu(FPopupMenu.get());
   OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
+  OnResize = [this](TComponent* sender) { FormResize(sender); };
 }
 
 TForm1::~TForm1() {
@@ -165,6 +185,28 @@ void TForm1::LoadLayout() {
   OnCloseQuery = [this](TComponent*, bool& CanClose) { CloseQuery(CanClose); };
 }
 
+void TForm1::PlaceControls() {
+  // The picture grows with the window; what lies under it moves down.
+  const TLayoutItem& form = MainFormLayout.front();
+  const int grownX = FFitView ? Width() - form.Width : 0;
+  const int grownY = FFitView ? Height() - form.Height : 0;
+  for (const TLayoutItem& item : MainFormLayout) {
+    if (item.Kind == TLayoutKind::Form) continue;
+    std::visit(
+        [&](auto member) {
+          auto* control = dynamic_cast<TControl*>(this->*member);
+          if (control == nullptr) return;
+          if (control == Image1) {
+            control->SetBounds(item.Left, item.Top, std::max(item.Width + grownX, 1),
+                               std::max(item.Height + grownY, 1));
+          } else {
+            control->SetTop(item.Top + grownY);  // a label keeps the size it took
+          }
+        },
+        FieldNamed(item.Name).Field);
+  }
+}
+
 void TForm1::OnCreate(TComponent*) {
   PlotBitmap = new TBitmap;
   PlotBitmap->SetWidth(kPlotSize);
@@ -172,6 +214,7 @@ void TForm1::OnCreate(TComponent*) {
   Image1->Picture()->Assign(PlotBitmap);
   PlotFileName = "";
   RestartPenCycle();
+  ApplyDisplaySettings();
 }
 
 void TForm1::OnDestroy(TComponent*) {
@@ -190,16 +233,39 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   PlotFileName = FileName;
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::DrawingCaption);
+  TDialect dialect = TDialect::Plotix;
+  // A standard file cut short is shown as far as it was drawn, then told.
+  std::exception_ptr cutShort;
   try {
-    DrawHpgl(PlotFileName, PlotBitmap->Canvas(), true);
+    dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
+    if (dialect == TDialect::Plotix) {
+      DrawHpgl(PlotFileName, PlotBitmap->Canvas(), true);
+    } else {
+      // Each standard file is fitted on its own: it starts from white, and a
+      // file that cannot be read leaves the plot as it was.
+      TBitmap fitted;
+      fitted.SetWidth(kPlotSize);
+      fitted.SetHeight(kPlotSize);
+      try {
+        DrawPlotFile(PlotFileName, fitted.Canvas(), true, PenCycle, kPlotSize, kPlotSize,
+                     TPlotView{dialect, TPlotFrame::Extents, 0});
+      } catch (const EInOutError& error) {
+        if (error.ErrorCode != ReadBeyondEndCode) throw;
+        cutShort = std::current_exception();
+      }
+      PlotBitmap->Assign(&fitted);
+    }
   } catch (...) {
     // The caption tells of a drawing in progress; none is.
     Button1->SetCaption(texts::DisplayCaption);
     throw;
   }
   Button1->SetCaption(texts::DisplayCaption);
-  Image1->Canvas()->Draw(0, 0, PlotBitmap);
+  FDisplayedFile = PlotFileName;
+  FDisplayedDialect = dialect;
+  ShowPlot();
   Clipboard()->Assign(PlotBitmap);
+  if (cutShort) std::rethrow_exception(cutShort);
 }
 
 void TForm1::DropFiles(const std::vector<AnsiString>& Files) {
@@ -237,24 +303,57 @@ void TForm1::LineSettingsClick(TComponent*) {
       !ConfirmMessage(settings_texts::Substitute(settings_texts::ReplaceUnreadable, {path}))) {
     return;
   }
+  // The keys the dialog does not show stay as the file has them, and their
+  // options go on holding for this run.
+  settings.Fit = load.Read.Fit;
+  settings.Dialect = load.Read.Dialect;
+  settings.AnswerQueries = load.Read.AnswerQueries;
   SaveLineSettings(settings, path, load.Unreadable);
   // What the user chose now holds, over what the command line said.
-  LineOverrides = TLineOverrides();
+  for (const TSettingKey& key : SettingKeys()) {
+    if (std::string(key.Section) == "Line" || std::string(key.Key) == "ShowAfterCapture") {
+      DropOverride(key.Key);
+    }
+  }
 }
 
 void TForm1::Button3Click(TComponent*) {
   if (!PrintDialog1->Execute()) return;
   RestartPenCycle();
   TPrinter* printer = Printer();
-  printer->BeginDoc();
+  const TDialect dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
+  if (dialect == TDialect::Plotix) {
+    printer->BeginDoc();
+    try {
+      DrawHpgl(PlotFileName, printer->Canvas(), false);
+    } catch (...) {
+      // A job left open would refuse every later print.
+      printer->Abort();
+      throw;
+    }
+    printer->EndDoc();
+    return;
+  }
+  // A standard plot fills the page, which is turned the way the drawing is;
+  // the next print of the instrument's dialect finds the paper as it was.
+  const hpgl::Bounds extents = MeasureStandardPlot(PlotFileName, TPlotFrame::Extents).front();
+  const TPrinterOrientation before = printer->Orientation();
+  printer->SetOrientation(extents.Width() > extents.Height() ? poLandscape : poPortrait);
   try {
-    DrawHpgl(PlotFileName, printer->Canvas(), false);
+    printer->BeginDoc();
+    try {
+      DrawPlotFile(PlotFileName, printer->Canvas(), false, PenCycle, printer->PageWidth(),
+                   printer->PageHeight(), TPlotView{dialect, TPlotFrame::Extents, 0});
+    } catch (...) {
+      printer->Abort();
+      throw;
+    }
+    printer->EndDoc();
   } catch (...) {
-    // A job left open would refuse every later print.
-    printer->Abort();
+    printer->SetOrientation(before);
     throw;
   }
-  printer->EndDoc();
+  printer->SetOrientation(before);
 }
 
 void TForm1::Button4Click(TComponent*) {

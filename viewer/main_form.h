@@ -17,6 +17,19 @@
 //   the port stays open and every plot the instrument sends goes to a file
 //   of its own, named as a capture's, and is displayed as it is stored. It
 //   reads on the component's receive events and a timer; nothing waits.
+// - DialectClick, "描画方式..." in the context menu or Ctrl+D: the dialog
+//   "描画方式"; the choice is saved as [Display] Dialect.
+// - FitClick, "全体表示" in the context menu: the picture shows the whole
+//   500 x 500 plot scaled into it, and grows with the window; saved as
+//   [Display] Fit (display.cpp, as the two around it). Off (the default), the window is the
+//   original one.
+// - SavePictureClick, "画像を保存…" in the context menu or Ctrl+S:
+//   the file last displayed as PNG, SVG or PDF, as plotix-render draws it.
+// Display follows the dialect of the settings (viewer/plot_file.h): a file
+// of the instrument's dialect is drawn over PlotBitmap as it always was, and
+// the picture shows its top-left 369 x 369 pixels; a standard file is drawn
+// fitted into a white PlotBitmap, and the picture shows the whole bitmap
+// scaled down into its area.
 // Escape ends listening, or the wait of a capture for its first byte.
 // Every command runs on the main thread inside its click handler; errors
 // leave the handler as exceptions, which the application shows. A capture
@@ -25,6 +38,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -34,6 +49,7 @@
 #include "platform/vcl/runtime.h"
 #include "platform/vcl/stdctrls.h"
 #include "viewer/line_settings.h"
+#include "viewer/plot_file.h"
 
 class TCommX;
 
@@ -59,6 +75,10 @@ class TForm1 : public TForm {
   void Button4Click(TComponent* Sender);
   void LineSettingsClick(TComponent* Sender);
   void ListenClick(TComponent* Sender);
+  void DialectClick(TComponent* Sender);
+  void FitClick(TComponent* Sender);
+  void SavePictureClick(TComponent* Sender);
+  void FormResize(TComponent* Sender);
   void FormKeyDown(TComponent* Sender, WORD& Key);
   void OnCreate(TComponent* Sender);
   void OnDestroy(TComponent* Sender);
@@ -84,9 +104,42 @@ class TForm1 : public TForm {
   // none, or when it is damaged, which is reported), then the overrides.
   TLineSettings CaptureLineSettings();
 
-  // Draws the file over PlotBitmap, shows it and copies it, as display does
-  // after its dialog: for a file named on the command line or dropped.
+  // The settings of the display now: the file's (the defaults when there is
+  // none or it is damaged; a capture or a dialog reports that), then the
+  // overrides. Read at each display and print.
+  TLineSettings DisplaySettings();
+  // Takes up [Display] Fit of DisplaySettings(): at creation, and again once
+  // the command line's overrides are set.
+  void ApplyDisplaySettings();
+
+  // Draws the file as display does after its dialog, in the dialect of the
+  // settings: for a file named on the command line, dropped, or stored by a
+  // capture or while listening. Plotix: over PlotBitmap. Standard: fitted
+  // into a white PlotBitmap; a file cut short is shown and copied as far as
+  // it was drawn, and then the error is raised. Shows PlotBitmap and copies
+  // it to the clipboard.
   void DisplayPlotFile(const AnsiString& FileName);
+  // The file last displayed (empty before the first display) and the
+  // dialect it was drawn in.
+  const AnsiString& DisplayedFile() const { return FDisplayedFile; }
+  TDialect DisplayedDialect() const { return FDisplayedDialect; }
+
+  // The whole picture scaled into the window, which may grow (on), or the
+  // original view (off). Does not save the setting; FitClick does.
+  bool FitView() const { return FFitView; }
+  void SetFitView(bool Fit);
+
+  // Writes the picture of the file last displayed to FileName (a native
+  // path), in the format of its extension (.png, .svg, .pdf, any letter
+  // case), in the dialect it was displayed in, as plotix-render writes it
+  // (the instrument's dialect from the first colour of the pen cycle). Each
+  // file is written whole or not at all; later pages of a standard PNG or
+  // SVG go beside it as NAME-2.ext, NAME-3.ext, ... Returns the names
+  // written. Raises an Exception with the message for the user when nothing
+  // was displayed, the extension is none of the three, or a file cannot be
+  // written; a file cut short is saved as far as it was drawn, and then its
+  // error is raised.
+  std::vector<AnsiString> SavePicture(const AnsiString& FileName);
   // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed;
   // when there is none, an Exception names the files that were dropped.
   void DropFiles(const std::vector<AnsiString>& Files);
@@ -96,6 +149,11 @@ class TForm1 : public TForm {
   TPopupMenu* PopupMenu1() const { return FPopupMenu.get(); }
   TMenuItem* LineSettingsItem() const { return FLineSettingsItem.get(); }
   TMenuItem* ListenItem() const { return FListenItem.get(); }
+  TMenuItem* DialectItem() const { return FDialectItem.get(); }
+  TMenuItem* FitItem() const { return FFitItem.get(); }
+  TMenuItem* SavePictureItem() const { return FSavePictureItem.get(); }
+  // The dialog of "画像を保存…".
+  TSaveDialog* SaveDialog1() const { return FSaveDialog.get(); }
 
  private:
   void LoadLayout();
@@ -112,6 +170,15 @@ class TForm1 : public TForm {
   void ShowListenState();
   void CloseListenPort();
   void ArmListenTimer();
+  // Shows PlotBitmap in the picture: its top-left, or scaled whole.
+  void ShowPlot();
+  // Places the picture and the controls under it for the view.
+  void PlaceControls();
+  // Changes one key of the settings file (merged, every other line kept);
+  // false when the user declined to replace an unreadable file.
+  bool SaveSetting(const std::function<void(TLineSettings&)>& Change, bool ReportProblem);
+  // The user's choice now holds over the command line's for that key.
+  void DropOverride(const char* Key);
 
   // Only one capture runs at a time; a close request that comes during a
   // capture is carried out when the capture has ended, so its file is whole.
@@ -132,8 +199,15 @@ class TForm1 : public TForm {
   std::chrono::steady_clock::time_point FListenLastByte;
   int FPlotsStored = 0;
   AnsiString FLastPlotFile;
+  AnsiString FDisplayedFile;
+  TDialect FDisplayedDialect = TDialect::Plotix;
+  bool FFitView = false;
+  std::unique_ptr<TSaveDialog> FSaveDialog;
   std::unique_ptr<TMenuItem> FListenItem;
   std::unique_ptr<TMenuItem> FLineSettingsItem;
+  std::unique_ptr<TMenuItem> FDialectItem;
+  std::unique_ptr<TMenuItem> FFitItem;
+  std::unique_ptr<TMenuItem> FSavePictureItem;
   std::unique_ptr<TPopupMenu> FPopupMenu;
 };
 
@@ -155,6 +229,9 @@ inline constexpr int DevicePathPortNo = 256;
 // What the user is told when the device went away during a capture or while
 // listening: how many bytes were kept, and in which file.
 AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName);
+
+// The plot module's dialect for the settings' one.
+TDialect ToDialect(TPlotDialect Dialect);
 
 extern TForm1* Form1;
 extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/vcl/forms.h"
@@ -44,26 +45,72 @@ QString NativeFolder(const AnsiString& folder) {
   return result;
 }
 
-}  // namespace
+// The extension of a filter entry's first pattern: "PNG (*.png *.PNG)" ->
+// "png"; empty for "*" and the like.
+QString FilterExtension(const QString& entry) {
+  const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+  if (open < 0) return QString();
+  const QString first =
+      entry.mid(open + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+  if (!first.startsWith(QLatin1String("*.")) || first.indexOf(QLatin1Char('*'), 1) >= 0 ||
+      first.contains(QLatin1Char('?'))) {
+    return QString();
+  }
+  return first.mid(2);
+}
 
-bool TOpenDialog::Execute() {
+// Shows the dialog set up from the component's properties; true with the
+// chosen name and filter written back when the user confirmed.
+bool RunFileDialog(TOpenDialog& component, QFileDialog::AcceptMode mode) {
   vcl_qt::EnsureGuiApplication();
-  QFileDialog dialog(nullptr, vcl_qt::ToQString(Title));
+  QFileDialog dialog(nullptr, vcl_qt::ToQString(component.Title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::ReadOnly, true);  // no renaming or deleting in an open dialog
-  const QStringList filters = NameFilters(Filter);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  const QString folder = NativeFolder(InitialDir);
+  dialog.setAcceptMode(mode);
+  if (mode == QFileDialog::AcceptOpen) {
+    dialog.setFileMode((component.Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                             : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ReadOnly, true);  // no renaming or deleting in an open dialog
+  } else {
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(component.Options & ofOverwritePrompt));
+  }
+  const QString defaultExt = vcl_qt::ToQString(component.DefaultExt);
+  dialog.setDefaultSuffix(defaultExt);
+  const QStringList filters = NameFilters(component.Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(component.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
+    dialog.selectNameFilter(filters[index]);
+    if (mode == QFileDialog::AcceptSave) {
+      // A name typed without an extension takes the chosen filter's.
+      const auto follow = [&dialog, defaultExt](const QString& entry) {
+        const QString extension = FilterExtension(entry);
+        dialog.setDefaultSuffix(extension.isEmpty() ? defaultExt : extension);
+      };
+      follow(filters[index]);
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    }
+  }
+  const QString folder = NativeFolder(component.InitialDir);
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
-  if (!FileName.empty()) dialog.selectFile(vcl_qt::ToQString(FileName));
+  if (!component.FileName.empty()) dialog.selectFile(vcl_qt::ToQString(component.FileName));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
-  FileName = vcl_qt::FromQString(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()));
+  component.FileName =
+      vcl_qt::FromQString(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()));
+  if (!filters.isEmpty()) {
+    component.FilterIndex =
+        std::max(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())), 0) + 1;
+  }
   return true;
 }
+
+}  // namespace
+
+bool TOpenDialog::Execute() { return RunFileDialog(*this, QFileDialog::AcceptOpen); }
+
+bool TSaveDialog::Execute() { return RunFileDialog(*this, QFileDialog::AcceptSave); }
 
 bool TPrintDialog::Execute() {
   vcl_qt::EnsureGuiApplication();

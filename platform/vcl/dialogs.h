@@ -1,4 +1,5 @@
-// Common dialogs: choosing a file to open and choosing a printer.
+// Common dialogs: choosing a file to open or a name to save under, and
+// choosing a printer.
 //
 // Both are Qt's own dialogs (not the desktop's), shown modally by Execute.
 #pragma once
@@ -36,10 +37,26 @@ class TOpenDialog : public TComponent {
   AnsiString FileName;
   AnsiString Title;
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+  // The filter entry shown first, counted from 1; after a confirmed Execute,
+  // the one the user last chose.
+  int FilterIndex = 1;
+  // Without a leading dot ("png"): given to a name typed without an
+  // extension; in a save dialog the chosen filter's extension (its first
+  // pattern "*.ext") comes before it.
+  AnsiString DefaultExt;
 
   // Modal. True when the user confirmed a file; false (FileName unchanged)
   // when cancelled.
-  bool Execute();
+  virtual bool Execute();
+};
+
+// Lets the user choose a name to save under: an existing file or a new name
+// in a folder that exists. With ofOverwritePrompt the dialog asks before it
+// accepts an existing file.
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+  bool Execute() override;
 };
 
 // Lets the user choose a printer (the CUPS printers, or printing to a PDF

@@ -48,29 +48,51 @@ void TPicture::Changed() {
 
 namespace {
 
-// Paints the picture at natural size from the top-left corner; the widget's
-// bounds clip it.
+// Paints the picture as its image control says; the widget's bounds clip it.
 class ImageWidget : public QWidget {
  public:
-  explicit ImageWidget(TPicture* picture) : FPicture(picture) {}
+  explicit ImageWidget(TImage* image) : FImage(image) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    auto* bitmap = dynamic_cast<TBitmap*>(FPicture->Graphic());
-    if (bitmap == nullptr || bitmap->Width() == 0) return;
+    auto* bitmap = dynamic_cast<TBitmap*>(FImage->Picture()->Graphic());
+    if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+    const QImage& image = bitmap->GetImpl()->image;
+    QSize size = image.size();
+    if (FImage->Stretch()) {
+      size = image.size().scaled(
+          this->size(), FImage->Proportional() ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    }
+    QPoint at(0, 0);
+    if (FImage->Center()) {
+      at = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
+    }
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawImage(QPoint(0, 0), bitmap->GetImpl()->image);
+    if (size == image.size()) {
+      painter.drawImage(at, image);
+      return;
+    }
+    if (size.isEmpty()) return;
+    // Scaled once per change of the picture and size: repaints of a part
+    // reuse it.
+    if (FScaled.size() != size) {
+      FScaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    painter.drawImage(at, FScaled);
   }
 
+ public:
+  void PictureChanged() { FScaled = QImage(); }
+
  private:
-  TPicture* FPicture;
+  TImage* FImage;
+  QImage FScaled;
 };
 
 }  // namespace
 
-TImage::TImage(TComponent* owner)
-    : TControl(owner, std::make_unique<Impl>(new ImageWidget(&FPicture))) {
+TImage::TImage(TComponent* owner) : TControl(owner, std::make_unique<Impl>(new ImageWidget(this))) {
   SetBounds(0, 0, 105, 105);
   FPicture.OnChange = [this]() { PictureChanged(); };
 }
@@ -85,7 +107,25 @@ TCanvas* TImage::Canvas() {
   return FPicture.Bitmap()->Canvas();
 }
 
-void TImage::PictureChanged() { Invalidate(); }
+void TImage::PictureChanged() {
+  if (auto* widget = static_cast<ImageWidget*>(WidgetOf(this))) widget->PictureChanged();
+  Invalidate();
+}
+
+void TImage::SetStretch(bool stretch) {
+  FStretch = stretch;
+  Invalidate();
+}
+
+void TImage::SetProportional(bool proportional) {
+  FProportional = proportional;
+  Invalidate();
+}
+
+void TImage::SetCenter(bool center) {
+  FCenter = center;
+  Invalidate();
+}
 
 // --- TTimer ------------------------------------------------------------------
 

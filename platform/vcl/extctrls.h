@@ -33,10 +33,14 @@ class TPicture {
   std::unique_ptr<TBitmap> FBitmap;
 };
 
-// Shows its picture at natural size from its top-left corner, clipped to the
-// control (neither stretched nor centred). Canvas() draws into the picture's
-// bitmap, creating one of the control's size if the picture is empty; every
-// change repaints the control.
+// Shows its picture. By default at natural size from its top-left corner,
+// clipped to the control (neither stretched nor centred). With Stretch on,
+// the whole picture is scaled to the control's size, smoothly (each shown
+// pixel the average of the picture's pixels it covers); with Proportional
+// too, its aspect is kept and it is as large as the control allows. Center
+// puts a picture smaller than the control in its middle. Canvas() draws into
+// the picture's bitmap, creating one of the control's size if the picture is
+// empty; every change repaints the control.
 class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner);
@@ -44,9 +48,19 @@ class TImage : public TControl {
   TPicture* Picture() { return &FPicture; }
   TCanvas* Canvas();
 
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool stretch);
+  bool Proportional() const { return FProportional; }
+  void SetProportional(bool proportional);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool center);
+
  private:
   void PictureChanged();
   TPicture FPicture;
+  bool FStretch = false;
+  bool FProportional = false;
+  bool FCenter = false;
 };
 
 // Raises OnTimer on the main thread every Interval milliseconds while it is

@@ -170,6 +170,12 @@ class FormWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override {
     if (overlay != nullptr) overlay->Fit(event->size());
     QWidget::resizeEvent(event);
+    if (!FForm->OnResize) return;
+    try {
+      FForm->OnResize(FForm);
+    } catch (...) {
+      Application->HandleException(FForm);
+    }
   }
 
  private:

@@ -158,6 +158,11 @@ class TForm : public TWinControl {
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu);
 
+  // The client area changed its size (the user, or SetBounds); ClientWidth
+  // and ClientHeight give the new one. What it raises goes to the
+  // application.
+  TNotifyEvent OnResize;
+
   // A key pressed in the window that no control took (Escape, Enter, ...),
   // as its virtual key code; keys without one are not reported.
   std::function<void(TComponent* Sender, WORD& Key)> OnKeyDown;

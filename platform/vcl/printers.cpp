@@ -143,6 +143,16 @@ int TPrinter::PageHeight() const {
   return static_cast<int>(FImpl->Device().pageRect(QPrinter::Inch).height() * kDotsPerInch);
 }
 
+TPrinterOrientation TPrinter::Orientation() const {
+  return FImpl->Device().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape
+                                                                              : poPortrait;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation orientation) {
+  FImpl->Device().setPageOrientation(orientation == poLandscape ? QPageLayout::Landscape
+                                                                : QPageLayout::Portrait);
+}
+
 TPrinter* Printer() {
   // Lives for the rest of the process, like the platform's printer object.
   static TPrinter* printer = new TPrinter;

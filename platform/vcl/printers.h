@@ -16,6 +16,8 @@ class EPrinter : public Exception {
   using Exception::Exception;
 };
 
+enum TPrinterOrientation { poPortrait, poLandscape };
+
 class TPrinter {
  public:
   TPrinter();
@@ -38,6 +40,10 @@ class TPrinter {
   // The printable area in canvas dots.
   int PageWidth() const;
   int PageHeight() const;
+  // Which way the paper is turned: for the next job, set before BeginDoc
+  // (the print dialog sets it too). PageWidth and PageHeight follow it.
+  TPrinterOrientation Orientation() const;
+  void SetOrientation(TPrinterOrientation orientation);
   // The document name of the next job.
   AnsiString Title;
   // Sends the following jobs to this PDF file (a native path, any bytes)

@@ -27,7 +27,7 @@ enum IoError {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
-  kReadBeyondEnd = 100,
+  kReadBeyondEnd = ReadBeyondEndCode,
   kDiskFull = 101,
   kFileNotOpen = 103,
 };

@@ -62,7 +62,9 @@ std::int64_t SkipWhile(TByteFile& file, const std::array<bool, 256>& matches);
 std::size_t BlockRead(TByteFile& file, std::uint8_t* buffer, std::size_t count);
 // Raises the error of a read at the end of the file ("Read beyond end of
 // file: <name>"), for a reader that found the end where a byte must follow.
+// Its EInOutError has the ErrorCode ReadBeyondEndCode.
 [[noreturn]] void FailReadBeyondEnd(const TByteFile& file);
+inline constexpr int ReadBeyondEndCode = 100;
 void Write(TByteFile& file, std::uint8_t value);
 // Writes Count bytes; Written (when given) counts those that reached the
 // file, also when a write fails and raises as Write does.

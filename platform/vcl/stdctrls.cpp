@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 
 #include "platform/vcl/control_impl.h"
@@ -84,6 +85,26 @@ void TCheckBox::SetChecked(bool checked) {
 void TCheckBox::CaptionChanged() {
   if (auto* box = static_cast<QCheckBox*>(WidgetOf(this)))
     box->setText(vcl_qt::ToQString(Caption()));
+}
+
+TRadioButton::TRadioButton(TComponent* owner)
+    : TControl(owner, std::make_unique<Impl>(new QRadioButton)) {
+  SetBounds(0, 0, 113, 17);
+  ApplyFont();
+}
+
+bool TRadioButton::Checked() const {
+  auto* button = static_cast<QRadioButton*>(WidgetOf(this));
+  return button != nullptr && button->isChecked();
+}
+
+void TRadioButton::SetChecked(bool checked) {
+  if (auto* button = static_cast<QRadioButton*>(WidgetOf(this))) button->setChecked(checked);
+}
+
+void TRadioButton::CaptionChanged() {
+  if (auto* button = static_cast<QRadioButton*>(WidgetOf(this)))
+    button->setText(vcl_qt::ToQString(Caption()));
 }
 
 void TButton::CaptionChanged() {

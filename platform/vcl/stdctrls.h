@@ -39,6 +39,19 @@ class TCheckBox : public TControl {
   void CaptionChanged() override;
 };
 
+// One choice of several, with its caption beside it: checking one radio
+// button unchecks the others on the same parent, and the user may only
+// check one (not uncheck it).
+class TRadioButton : public TControl {
+ public:
+  explicit TRadioButton(TComponent* owner);
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+ protected:
+  void CaptionChanged() override;
+};
+
 // A line of text. With AutoSize on (the default) the label takes the size of
 // its caption in its font whenever the caption or the font changes.
 class TLabel : public TControl {

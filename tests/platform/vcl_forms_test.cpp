@@ -178,6 +178,65 @@ TEST_F(FormTest, ImageShowsItsBitmapAtNaturalSizeClippedToTheControl) {
   EXPECT_EQ(CountOf(shown, QRect(0, 0, 30, 20), clBlue), 5 * 5);
 }
 
+// Stretched, the whole picture is scaled to the control; proportional keeps
+// its aspect, centred puts it in the middle. Drawing on it shows at once.
+struct StretchCase {
+  const char* name;
+  bool proportional, center;
+  QRect picture;  // where the 100 x 50 bitmap shows in the 60 x 60 control
+};
+
+class ImageStretch : public FormTest, public ::testing::WithParamInterface<StretchCase> {};
+
+TEST_P(ImageStretch, ShowsTheWholePictureScaled) {
+  const StretchCase& c = GetParam();
+  auto* image = new TImage(FForm);
+  image->SetBounds(8, 8, 60, 60);
+  TBitmap bitmap;
+  bitmap.SetWidth(100);
+  bitmap.SetHeight(50);
+  bitmap.Canvas()->Brush()->Color = clBlue;
+  bitmap.Canvas()->FillRect({0, 0, 100, 50});
+  image->Picture()->Assign(&bitmap);
+  image->SetStretch(true);
+  image->SetProportional(c.proportional);
+  image->SetCenter(c.center);
+  FForm->Show();
+  QImage shown = Grab(image);
+  EXPECT_EQ(CountOf(shown, c.picture, clBlue), c.picture.width() * c.picture.height());
+  EXPECT_EQ(CountOf(shown, QRect(0, 0, 60, 60), clBlue), c.picture.width() * c.picture.height());
+  // A red corner drawn later shows scaled in the picture's far corner.
+  image->Canvas()->Brush()->Color = clRed;
+  image->Canvas()->FillRect({90, 40, 100, 50});
+  shown = Grab(image);
+  EXPECT_EQ(At(shown, c.picture.right(), c.picture.bottom()), clRed);
+  EXPECT_EQ(At(shown, c.picture.left(), c.picture.top()), clBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageStretch,
+    ::testing::Values(StretchCase{"Stretched", false, false, QRect(0, 0, 60, 60)},
+                      StretchCase{"Proportional", true, false, QRect(0, 0, 60, 30)},
+                      StretchCase{"ProportionalCentred", true, true, QRect(0, 15, 60, 30)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Resizing a form tells its handler, which finds the new client size.
+TEST_F(FormTest, ResizingRaisesOnResizeWithTheNewClientSize) {
+  std::vector<QSize> sizes;
+  FForm->OnResize = [&](TComponent* sender) {
+    EXPECT_EQ(sender, FForm);
+    sizes.emplace_back(FForm->ClientWidth(), FForm->ClientHeight());
+  };
+  FForm->Show();
+  Application->ProcessMessages();
+  sizes.clear();
+  const QSize before(FForm->ClientWidth(), FForm->ClientHeight());
+  FForm->SetBounds(FForm->Left(), FForm->Top(), FForm->Width() + 50, FForm->Height() + 20);
+  Application->ProcessMessages();
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), before + QSize(50, 20));
+}
+
 TEST_F(FormTest, DrawingOnTheImageCanvasChangesThePictureAndTheScreen) {
   auto* image = new TImage(FForm);
   image->SetBounds(0, 0, 20, 20);

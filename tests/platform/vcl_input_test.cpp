@@ -2,11 +2,13 @@
 // offscreen platform, driven through their Qt widgets as a user would.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,6 +77,34 @@ TEST(ComboBox, UserChoiceRaisesOnChangeAndTypingFollowsTheText) {
   BoxOf(box)->setEditText("typed");
   EXPECT_EQ(box->ItemIndex(), -1);
   EXPECT_EQ(box->Text(), "typed");
+}
+
+// Radio buttons on one form: one checked at a time, by the program or by a
+// click; buttons on another form are apart.
+TEST(RadioButton, OneOfTheFormsButtonsIsChecked) {
+  TForm form(nullptr);
+  TForm other(nullptr);
+  TRadioButton* buttons[3];
+  for (int i = 0; i < 3; ++i) {
+    buttons[i] = new TRadioButton(&form);
+    buttons[i]->SetCaption("choice " + std::to_string(i));
+    buttons[i]->SetBounds(8, 8 + 24 * i, 120, 20);
+  }
+  auto* apart = new TRadioButton(&other);
+  form.Show();
+  apart->SetChecked(true);
+  buttons[1]->SetChecked(true);
+  EXPECT_TRUE(buttons[1]->Checked());
+  EXPECT_FALSE(buttons[0]->Checked());
+  EXPECT_TRUE(apart->Checked());
+  buttons[2]->SetChecked(true);
+  EXPECT_FALSE(buttons[1]->Checked());
+  QWidget* first = WidgetOf(buttons[0]);
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(6, first->height() / 2));
+  EXPECT_TRUE(buttons[0]->Checked());
+  EXPECT_FALSE(buttons[2]->Checked());
+  EXPECT_TRUE(apart->Checked());
+  EXPECT_EQ(static_cast<QAbstractButton*>(first)->text().toStdString(), "choice 0");
 }
 
 TEST(Edit, TextIsWhatTheWidgetHolds) {

@@ -2,9 +2,12 @@
 // and print dialogs driven as a user would, and the clipboard.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QTimer>
 
@@ -124,6 +127,43 @@ TEST_F(PrintTest, AJobChosenInTheDialogBecomesAOnePagePdfDrawnIn360thsOfAnInch) 
   EXPECT_LE(rows, 18);
 }
 
+// The paper turned: the page is wider than high, the printable area follows,
+// and the orientation holds for later jobs until it is set again.
+TEST_F(PrintTest, TheOrientationTurnsThePageOfTheNextJobs) {
+  TPrinter* printer = Printer();
+  ASSERT_EQ(printer->Orientation(), poPortrait);
+  const int portraitWidth = printer->PageWidth(), portraitHeight = printer->PageHeight();
+  ASSERT_LT(portraitWidth, portraitHeight);
+  for (TPrinterOrientation orientation : {poLandscape, poPortrait}) {
+    SCOPED_TRACE(orientation == poLandscape ? "landscape" : "portrait");
+    printer->SetOrientation(orientation);
+    EXPECT_EQ(printer->Orientation(), orientation);
+    const std::string pdf = FFolder / (orientation == poLandscape ? "wide.pdf" : "tall.pdf");
+    printer->SetPdfFileName(pdf);
+    printer->BeginDoc();
+    printer->Canvas()->Brush()->Color = clBlack;
+    // A square 1 inch from the printable area's far corner.
+    const int w = printer->PageWidth(), h = printer->PageHeight();
+    printer->Canvas()->FillRect({w - 720, h - 720, w - 360, h - 360});
+    printer->EndDoc();
+    if (orientation == poLandscape) {
+      EXPECT_NEAR(w, portraitHeight, 2);
+      EXPECT_NEAR(h, portraitWidth, 2);
+    } else {
+      EXPECT_EQ(w, portraitWidth);
+    }
+    const std::string info = Shell("pdfinfo '" + pdf + "' 2>/dev/null");
+    double pageWidth = 0, pageHeight = 0;
+    ASSERT_EQ(std::sscanf(info.substr(info.find("Page size:")).c_str(), "Page size: %lf x %lf",
+                          &pageWidth, &pageHeight),
+              2)
+        << info;
+    EXPECT_EQ(pageWidth > pageHeight, orientation == poLandscape);
+    const QImage page = Render(pdf);
+    EXPECT_LT(qGray(page.pixel(OnPage(w - 540, h - 540))), 64);  // the square is on the page
+  }
+}
+
 TEST_F(PrintTest, OneJobAtATime) {
   TPrinter* printer = Printer();
   printer->SetPdfFileName(FFolder / "one.pdf");
@@ -225,6 +265,76 @@ TEST_F(OpenDialogTest, ReturnsTheChosenFileAsAFullPath) {
   modal_answers::ChooseFile(FFolder / "drive_c/plotix/2403051407.HPG");
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, FFolder / "drive_c/plotix/2403051407.HPG");
+}
+
+// A save dialog: a new name in the folder, the extension of the filter the
+// user picks given to a name typed without one, the filter's index back.
+TEST_F(OpenDialogTest, SaveDialogGivesATypedNameThePickedFiltersExtension) {
+  TSaveDialog dialog(nullptr);
+  dialog.Filter = "PNG|*.png|SVG|*.svg|All|*.*";
+  dialog.FilterIndex = 2;
+  dialog.DefaultExt = "png";
+  dialog.InitialDir = "c:\plotix";
+  QString firstFilter;
+  bool saving = false;
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (shown == nullptr) return;
+    look.stop();
+    firstFilter = shown->selectedNameFilter();
+    saving = shown->acceptMode() == QFileDialog::AcceptSave;
+    // The user picks "PNG" and types a name without an extension.
+    auto* types = shown->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(0);
+    emit types->activated(0);
+    emit types->textActivated(types->itemText(0));
+    shown->selectFile("plot");
+    static_cast<QDialog*>(shown)->accept();
+  });
+  look.start();
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_TRUE(saving);
+  EXPECT_EQ(firstFilter.toStdString(), "SVG (*.svg)");
+  EXPECT_EQ(dialog.FileName, FFolder / "drive_c/plotix/plot.png");
+  EXPECT_EQ(dialog.FilterIndex, 1);
+}
+
+// Without ofOverwritePrompt an existing file is taken as it is; with it the
+// dialog asks first, and No keeps the dialog open.
+TEST_F(OpenDialogTest, SaveDialogAsksBeforeAnExistingFileOnlyWhenTold) {
+  const std::string existing = FFolder / "drive_c/plotix/2403051407.HPG";
+  for (bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "prompt" : "no prompt");
+    TSaveDialog dialog(nullptr);
+    if (prompt) dialog.Options |= ofOverwritePrompt;
+    int questions = 0;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* shown = qobject_cast<QFileDialog*>(modal); shown != nullptr && shown->isVisible()) {
+        if (questions > 0) {  // after No the dialog is still up: give up
+          shown->reject();
+          return;
+        }
+        shown->selectFile(QString::fromStdString(existing));
+        // Accepted from the loop, so that a question it asks meets this timer again.
+        QMetaObject::invokeMethod(shown, "accept", Qt::QueuedConnection);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        ++questions;
+        QMetaObject::invokeMethod(box->button(QMessageBox::No), "click", Qt::QueuedConnection);
+      }
+    });
+    look.start();
+    const bool chosen = dialog.Execute();
+    look.stop();
+    EXPECT_EQ(chosen, !prompt);
+    EXPECT_EQ(questions, prompt ? 1 : 0);
+    if (chosen) EXPECT_EQ(dialog.FileName, existing);
+  }
 }
 
 TEST_F(OpenDialogTest, CancelLeavesTheFileNameAlone) {

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListeningGoneTest,
 TEST_F(ListeningTest, TheContextMenuOffersListeningWithItsShortcut) {
   std::vector<std::string> captions;
   for (TMenuItem* item : Form1->PopupMenu1()->Items()) captions.push_back(item->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"通信設定...", "連続受信"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"通信設定...", "連続受信", "描画方式...",
+                                                "全体表示", "画像を保存…"}));
   EXPECT_EQ(Form1->ListenItem()->ShortCut(), "Ctrl+R");
   UseSettings();
   QTest::keyClick(WidgetOf(Form1), Qt::Key_R, Qt::ControlModifier);
@@ -293,6 +294,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowAfterCaptureTest,
                                            ShowCase{"Off", "ShowAfterCapture=false", false},
                                            ShowCase{"On", "ShowAfterCapture=true", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Listening and showing after a capture display through the display's own
+// road, so each plot is drawn in the dialect of the settings (auto: its own).
+TEST_F(ListeningTest, PlotsAreDisplayedInTheDialectOfTheSettings) {
+  UseSettings("[Display]\nDialect=auto\n[Capture]\nShowAfterCapture=true\n");
+  // The bottom edge of a standard rectangle twice as wide as high, fitted
+  // into the plot: row 369 from x 10 to 489.
+  const auto fittedEdge = [] {
+    TBitmap* shown = Form1->Image1->Picture()->Bitmap();
+    int ink = 0;
+    for (int y = 366; y <= 372; ++y) ink += shown->Pixel(250, y) != clWhite;
+    return ink > 0 && shown->Pixel(5, 369) == clWhite;
+  };
+  Form1->StartListening();
+  device_.Receive("in;sp1;pu0,0;pd4000,0,4000,2000,0,2000,0,0;");
+  ASSERT_TRUE(Pump([&] { return Form1->PlotsStored() == 1; }));
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Standard);
+  EXPECT_TRUE(fittedEdge());
+  device_.Receive("SP1;PU;PA600,1000;PD;PA2400,1000;SP\r");
+  ASSERT_TRUE(Pump([&] { return Form1->PlotsStored() == 2; }));
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);
+  EXPECT_EQ(Form1->Image1->Picture()->Bitmap()->Pixel(100, 100), clGreen);
+  Form1->StopListening();
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+
+  CaptureWhile(device_, [&] { device_.Receive("in;sp1;pu0,0;pd4000,0,4000,2000,0,2000,0,0;"); });
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(prefix_.CaptureFiles().size(), 3u);
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Standard);
+  EXPECT_TRUE(fittedEdge());
+}
 
 TEST_F(ListeningTest, ACaptureThatStoredNothingShowsNothing) {
   WriteBytes(prefix_.Root() / "plotix-disp.ini",
