@@ -9,6 +9,12 @@
 // pseudo-terminal can honour the pacing, 7 data bits (the eighth bit of each
 // byte is not sent) and XON/XOFF from the reader; it has no parity, no
 // modem lines and no RTS/CTS or DTR/DSR handshake.
+// With --await-answers it asks as such an instrument asks a plotter: after
+// each output instruction of standard HP-GL in the played bytes (OA, OC, OD,
+// OE, OF, OH, OI, OO, OP, OS, OW, found by the HP-GL library's reader) it
+// stops sending until an answer ended by a carriage return comes back, or
+// until --answer-timeout, which it reports; then it goes on. The answers go
+// to standard error and, with --answers, to a file.
 // It keeps the line up until the reader closes the port, because a pty that
 // hangs up throws away what the reader has not read yet. When it ends, also on
 // SIGINT, SIGTERM or SIGHUP, the previous comN link is put back (or removed if
@@ -16,7 +22,10 @@
 //
 // Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
 // error, 3 when the reader closed the port before the file was played out,
-// 4 when nobody opened the port within --open-timeout, 128+N on signal N.
+// 4 when nobody opened the port within --open-timeout, 5 when an answer did
+// not come within --answer-timeout, 128+N on signal N.
+#include "hpgl/standard_answers.h"
+#include "hpgl/standard_reader.h"
 #include "platform/vcl/command_line.h"
 #include "platform/win32/prefix.h"
 #include "plotix_version.h"
@@ -35,9 +44,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +62,7 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitReaderLeft = 3;
 constexpr int kExitNobodyOpened = 4;
+constexpr int kExitNoAnswer = 5;
 
 constexpr const char* kDescription =
     "Plays FILE (or standard input for -) into a pseudo-terminal that stands for\n"
@@ -63,7 +75,14 @@ PLOTIX_PREFIX or ~/.plotix.
 
 Exit status: 0 when the whole file was played, 1 on an error, 2 on a usage
 error, 3 when the reader closed the port before the file was played out, 4
-when nobody opened the port within --open-timeout, 128+N on signal N.
+when nobody opened the port within --open-timeout, 5 when an answer did not
+come within --answer-timeout (the rest was played all the same), 128+N on
+signal N.
+
+With --await-answers, an output instruction ends where its `;` ends it, or
+where the next instruction begins; sending stops there until the answer.
+Each answer is logged as the instruction, a blank and the answer without its
+carriage return ("-" when none came), e.g. "OP 603,521,10603,7721".
 )";
 
 // The options: name, value name (none for a flag), description.
@@ -95,6 +114,12 @@ constexpr OptionText kOptions[] = {
     {"linger", "MS",
      "after playing, wait at most MS for the reader to close the port (default: until it closes)"},
     {"loop", "", "play again each time the port is opened anew"},
+    {"await-answers", "",
+     "after each output instruction (OA OC OD OE OF OH OI OO OP OS OW) stop sending until an "
+     "answer ended by a carriage return comes back"},
+    {"answer-timeout", "MS",
+     "wait at most MS for each answer, then report it and go on (default 5000)"},
+    {"answers", "PATH", "also write each instruction and its answer to PATH, one line each"},
     {"quiet", "", "no progress messages on standard error"},
 };
 
@@ -119,6 +144,9 @@ struct Options {
   long long lingerMs = -1;  // -1: until the reader closes
   bool loop = false;
   bool quiet = false;
+  bool awaitAnswers = false;
+  long long answerTimeoutMs = 5000;
+  std::string answersPath;
   std::string input;
 };
 
@@ -214,15 +242,19 @@ class PseudoTerminal {
     close(s);
   }
 
-  // Whatever the reader sends is of no interest; read it so that it never
-  // blocks on a full queue.
-  // Returns the last XON or XOFF among them (0 when none came).
-  char DrainInput() const {
+  // Reads what the reader sent, so that it never blocks on a full queue.
+  // Returns the last XON or XOFF among it (0 when none came); the other
+  // bytes go to `received` when it is given (answers), else nowhere.
+  char DrainInput(std::string* received = nullptr) const {
     char sink[256];
     char flow = 0;
     for (ssize_t n; (n = read(master_, sink, sizeof sink)) > 0;) {
       for (ssize_t i = 0; i < n; ++i) {
-        if (sink[i] == kXon || sink[i] == kXoff) flow = sink[i];
+        if (sink[i] == kXon || sink[i] == kXoff) {
+          flow = sink[i];
+        } else if (received != nullptr) {
+          *received += sink[i];
+        }
       }
     }
     return flow;
@@ -406,12 +438,20 @@ Options ReadOptions(const TCommandLine& commandLine) {
       o.loop = true;
     } else if (arg == "quiet") {
       o.quiet = true;
+    } else if (arg == "await-answers") {
+      o.awaitAnswers = true;
+    } else if (arg == "answer-timeout") {
+      o.answerTimeoutMs = ParseNumber(v, "answer time-out", 0);
+    } else if (arg == "answers") {
+      o.answersPath = v;
     }
   }
   const std::vector<std::string> inputs = commandLine.Arguments();
   if (inputs.empty()) throw UsageError("no input file (use - for standard input)");
   if (inputs.size() > 1) throw UsageError("more than one input file");
   o.input = inputs.front();
+  if (!o.answersPath.empty() && !o.awaitAnswers)
+    throw UsageError("--answers needs --await-answers");
   return o;
 }
 
@@ -449,25 +489,108 @@ class Schedule {
   std::vector<int64_t> pausedBefore_;
 };
 
+// ------------------------------------------------------------- queries --
+
+// An output instruction in the played bytes: sending stops before `end`.
+struct Query {
+  std::string name;
+  std::size_t end = 0;
+};
+
+// The output instructions as a plotter reads them: where each ends, at its
+// `;` or where the next instruction begins (the byte that ended it).
+std::vector<Query> FindQueries(const std::string& stream) {
+  std::vector<Query> queries;
+  std::size_t at = 0;
+  bool atEnd = false;
+  hpgl::standard::Reader reader([&](const hpgl::standard::Command& c) {
+    if (!hpgl::standard::IsAnsweredQuery(c)) return;
+    const std::size_t end = atEnd ? stream.size() : stream[at] == ';' ? at + 1 : at;
+    queries.push_back({c.name, end});
+  });
+  for (; at < stream.size(); ++at)
+    reader.Feed(std::span(reinterpret_cast<const std::uint8_t*>(stream.data()) + at, 1));
+  atEnd = true;
+  reader.Finish();
+  return queries;
+}
+
+// The answers the reader gave, in the order asked.
+struct Answers {
+  std::vector<std::pair<std::string, std::optional<std::string>>> got;
+  int missing = 0;
+};
+
 enum class PlayEnd { kAll, kReaderLeft, kSignal };
 
+// How the answers are awaited: the queries in the stream, the time each may
+// take, and what came.
+struct Asking {
+  const std::vector<Query>* queries = nullptr;  // null: nothing is awaited
+  long long timeoutMs = 0;
+  Answers* answers = nullptr;
+  std::function<void(const std::string&)> say;
+};
+
+// Waits for the answer to a query: the bytes up to a carriage return. Bytes
+// that came before it (the end of an earlier answer) are in `received`.
+PlayEnd AwaitAnswer(const PseudoTerminal& pty, const Query& query, const Asking& asking,
+                    std::string& received) {
+  const int64_t deadline = NowNs() + asking.timeoutMs * 1'000'000;
+  for (;;) {
+    if (const auto cr = received.find('\r'); cr != std::string::npos) {
+      const std::string answer = received.substr(0, cr);
+      received.erase(0, cr + 1);
+      asking.say(query.name + " answered " + answer);
+      asking.answers->got.emplace_back(query.name, answer);
+      return PlayEnd::kAll;
+    }
+    if (NowNs() >= deadline) {
+      asking.say("no answer to " + query.name + " at byte " + std::to_string(query.end) +
+                 " within " + std::to_string(asking.timeoutMs) + " ms");
+      asking.answers->got.emplace_back(query.name, std::nullopt);
+      ++asking.answers->missing;
+      received.clear();
+      return PlayEnd::kAll;
+    }
+    const short ev = WaitFor(pty.master(), POLLIN, deadline);
+    if (gSignal) return PlayEnd::kSignal;
+    if (ev & POLLIN) pty.DrainInput(&received);
+    if (ev & POLLHUP) return PlayEnd::kReaderLeft;
+  }
+}
+
 // Writes the stream on schedule; returns how it ended and the bytes written.
-// With XON/XOFF the time stopped by XOFF moves the rest of the schedule on.
-PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedule& schedule, bool xonXoff,
-             std::size_t& written) {
+// With XON/XOFF the time stopped by XOFF moves the rest of the schedule on;
+// so does the time spent waiting for answers.
+PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedule& schedule,
+             bool xonXoff, const Asking& asking, std::size_t& written) {
   int64_t start = NowNs();
   int64_t stoppedAt = -1;  // when XOFF came; -1 while sending
   written = 0;
+  std::size_t nextQuery = 0;
+  std::string received;
   while (written < stream.size()) {
+    if (asking.queries != nullptr && nextQuery < asking.queries->size() &&
+        written == (*asking.queries)[nextQuery].end) {
+      const int64_t waitBegan = NowNs();
+      const PlayEnd end = AwaitAnswer(pty, (*asking.queries)[nextQuery++], asking, received);
+      if (end != PlayEnd::kAll) return end;
+      start += NowNs() - waitBegan;
+      continue;
+    }
+    const std::size_t limit = asking.queries != nullptr && nextQuery < asking.queries->size()
+                                  ? (*asking.queries)[nextQuery].end
+                                  : stream.size();
     std::size_t due = written;
     const int64_t now = NowNs();
-    while (stoppedAt < 0 && due < stream.size() && start + schedule.DueNs(due) <= now) ++due;
+    while (stoppedAt < 0 && due < limit && start + schedule.DueNs(due) <= now) ++due;
     if (due == written) {
       const short ev = WaitFor(pty.master(), POLLIN, stoppedAt < 0 ? start + schedule.DueNs(written) : -1);
       if (gSignal) return PlayEnd::kSignal;
       if (ev & POLLHUP) return PlayEnd::kReaderLeft;
       if (ev & POLLIN) {
-        const char flow = pty.DrainInput();
+        const char flow = pty.DrainInput(asking.queries != nullptr ? &received : nullptr);
         if (xonXoff && flow == PseudoTerminal::kXoff && stoppedAt < 0) {
           stoppedAt = NowNs();
         } else if (xonXoff && flow == PseudoTerminal::kXon && stoppedAt >= 0) {
@@ -489,6 +612,9 @@ PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedul
       if (ev & POLLHUP) return PlayEnd::kReaderLeft;
     }
   }
+  // A query that ends the stream is awaited too.
+  if (asking.queries != nullptr && nextQuery < asking.queries->size())
+    return AwaitAnswer(pty, (*asking.queries)[nextQuery], asking, received);
   return PlayEnd::kAll;
 }
 
@@ -531,6 +657,13 @@ int Run(const Options& o) {
   auto say = [&](const std::string& text) {
     if (!o.quiet) std::cerr << "plotix-device: " << text << "\n";
   };
+  std::vector<Query> queries;
+  if (o.awaitAnswers) queries = FindQueries(stream);
+  std::optional<std::ofstream> answersLog;
+  if (!o.answersPath.empty()) {
+    answersLog.emplace(o.answersPath, std::ios::trunc);
+    if (!*answersLog) throw std::runtime_error("cannot write " + o.answersPath);
+  }
 
   PseudoTerminal pty;
   std::optional<ComLink> link;
@@ -555,7 +688,18 @@ int Run(const Options& o) {
     if (gSignal) return 128 + gSignal;
     say("playing " + std::to_string(stream.size()) + " bytes at " + std::to_string(o.baud) + " bit/s");
     std::size_t written = 0;
-    const PlayEnd end = Play(pty, stream, schedule, o.xonXoff, written);
+    Answers answers;
+    Asking asking;
+    if (o.awaitAnswers) {
+      say("awaiting answers to " + std::to_string(queries.size()) + " output instructions");
+      asking = {&queries, o.answerTimeoutMs, &answers, say};
+    }
+    const PlayEnd end = Play(pty, stream, schedule, o.xonXoff, asking, written);
+    if (answersLog) {
+      for (const auto& [name, answer] : answers.got)
+        *answersLog << name << ' ' << answer.value_or("-") << '\n';
+      answersLog->flush();
+    }
     if (end == PlayEnd::kSignal) return 128 + gSignal;
     if (end == PlayEnd::kAll) {
       WaitForReaderToLeave(pty, o.lingerMs >= 0 ? NowNs() + o.lingerMs * 1'000'000 : -1);
@@ -563,7 +707,10 @@ int Run(const Options& o) {
     }
     say(std::to_string(written) + " of " + std::to_string(stream.size()) + " bytes played; port closed");
     pty.FlushReaderSide();
-    if (!o.loop) return written >= file.size() ? kExitPlayed : kExitReaderLeft;
+    if (!o.loop) {
+      if (written < file.size()) return kExitReaderLeft;
+      return answers.missing > 0 ? kExitNoAnswer : kExitPlayed;
+    }
     if (!o.waitOpen) return kExitPlayed;  // without the wait a loop would never rest
   }
 }

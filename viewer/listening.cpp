@@ -4,16 +4,20 @@
 // Nothing here waits. Bytes are taken as they are queued, on the component's
 // receive events and on a timer; the timer also ends a plot after the
 // silence setting and finds a port whose device went away. A plot ends at
-// the instrument's end marker ('S', 'P', carriage return) or after silence.
+// the instrument's end marker ('S', 'P', carriage return), at a standard
+// plot's page end, or after silence; a standard plot's output instructions
+// are answered through the component's transmit path (listened_plot.h).
 // Files follow the capture's rules: created exclusively on the plot's first
 // byte under the capture's name (-N when taken), so no empty file is left.
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
 #include "platform/vcl/dialogs.h"
+#include "viewer/listened_plot.h"
 #include "viewer/main_form.h"
 #include "viewer/texts.h"
 
@@ -21,16 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int MarkerFirst = 0x53;
-constexpr int MarkerSecond = 0x50;
-constexpr int MarkerLast = 0x0D;
-
 // How often an idle port is looked at: bytes whose receive event was missed
 // and a device that went away are found within this time.
 constexpr int IdleLookMs = 1000;
 
-// Bytes that may follow an end marker before the next plot (a line feed
-// after the marker's carriage return, padding): they begin no plot.
+// Bytes that may follow a plot's end before the next plot (a line feed
+// after the marker's carriage return or a page end's `;`, padding): they
+// begin no plot.
 bool IsTrailer(std::uint8_t byte) {
   return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\0';
 }
@@ -52,17 +53,24 @@ void TForm1::StartListening() {
   OpenCommX(FListenSettings);
   FListening = true;
   FListenStored = 0;
-  FListenPrevious = FListenBeforePrevious = 0;
+  FListenedPlot =
+      std::make_unique<ListenedPlot>(FListenSettings.Dialect, FListenSettings.AnswerQueries);
   FAfterMarker = false;
   FPlotsStored = 0;
   FLastPlotFile.clear();
+  FListenDisplayFailure = nullptr;
   FListenItem->SetChecked(true);
   Button2->SetCaption(texts::ListeningCaption);
-  CommX1->OnReceive() = [this](TComponent*, int) { ListenDrain(); };
   if (!FListenTimer) {
     FListenTimer = std::make_unique<TTimer>(nullptr);
     FListenTimer->OnTimer = [this](TComponent*) { ListenTick(); };
   }
+  // The receive watcher waits until this handler returns, so the port must
+  // not be closed in it: the bytes are taken on the timer, a millisecond
+  // later, where a failure can end listening.
+  CommX1->OnReceive() = [this](TComponent*, int) {
+    if (FListenTimer->Interval() != 1) FListenTimer->SetInterval(1);
+  };
   ArmListenTimer();
 }
 
@@ -82,6 +90,7 @@ void TForm1::StopListening() {
       if (!failure) failure = std::current_exception();
     }
   }
+  if (!failure) failure = std::exchange(FListenDisplayFailure, nullptr);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -116,6 +125,7 @@ void TForm1::ListenTick() {
     EndListenPlot(true);
   }
   ArmListenTimer();
+  if (FListenDisplayFailure) std::rethrow_exception(std::exchange(FListenDisplayFailure, nullptr));
 }
 
 void TForm1::ListenDrain() {
@@ -156,6 +166,7 @@ void TForm1::ListenDrain() {
 
 void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
   int start = 0;
+  std::string answers;
   for (int i = 0; i < Count; ++i) {
     const std::uint8_t byte = Bytes[i];
     if (FListenStored == 0 && i == start) {
@@ -168,22 +179,28 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
           AnsiString(texts::CaptureFolder) + MakeTimeStampName() + texts::CaptureExtension;
       CreateCaptureFile(FListenFile, path);
     }
-    const bool marker = byte == MarkerLast && FListenPrevious == MarkerSecond &&
-                        FListenBeforePrevious == MarkerFirst;
-    FListenBeforePrevious = FListenPrevious;
-    FListenPrevious = byte;
-    if (!marker) continue;
+    const ListenedPlot::End end = FListenedPlot->Take(byte, answers);
+    if (!answers.empty()) {
+      CommX1->Write(answers.data(), static_cast<int>(answers.size()));
+      answers.clear();
+    }
+    if (end == ListenedPlot::End::kNone) continue;
+    const int stop = end == ListenedPlot::End::kAfter ? i + 1 : i;
     std::size_t written = 0;
     try {
-      BlockWrite(FListenFile, Bytes + start, static_cast<std::size_t>(i + 1 - start), &written);
+      BlockWrite(FListenFile, Bytes + start, static_cast<std::size_t>(stop - start), &written);
     } catch (...) {
       FListenStored += written;
       throw;
     }
     FListenStored += written;
-    start = i + 1;
+    start = stop;
     EndListenPlot(true);
-    FAfterMarker = true;
+    if (end == ListenedPlot::End::kAfter) {
+      FAfterMarker = true;
+    } else {
+      --i;  // the byte begins the next plot
+    }
   }
   if (start < Count) {
     std::size_t written = 0;
@@ -200,11 +217,19 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
 void TForm1::EndListenPlot(bool Display) {
   const AnsiString name = FListenFile.Name;
   FListenStored = 0;
-  FListenPrevious = FListenBeforePrevious = 0;
+  FListenedPlot->Restart();
   CloseFile(FListenFile);
   ++FPlotsStored;
   FLastPlotFile = name;
-  if (Display) DisplayPlotFile(name);
+  if (Display) {
+    // A plot that cannot be drawn is stored all the same, and so are the
+    // bytes after it: the failure is told once the bytes in hand are stored.
+    try {
+      DisplayPlotFile(name);
+    } catch (...) {
+      if (!FListenDisplayFailure) FListenDisplayFailure = std::current_exception();
+    }
+  }
   ShowListenState();
 }
 

@@ -16,7 +16,9 @@
 // - ListenClick, "連続受信" in the context menu or Ctrl+R (listening.cpp):
 //   the port stays open and every plot the instrument sends goes to a file
 //   of its own, named as a capture's, and is displayed as it is stored. It
-//   reads on the component's receive events and a timer; nothing waits.
+//   reads on the component's receive events and a timer; nothing waits. A
+//   standard plot's output instructions are answered over the port, and its
+//   page ends end it (listened_plot.h).
 // - DialectClick, "描画方式..." in the context menu or Ctrl+D: the dialog
 //   "描画方式"; the choice is saved as [Display] Dialect.
 // - FitClick, "全体表示" in the context menu: the picture shows the whole
@@ -38,6 +40,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -50,6 +53,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "viewer/line_settings.h"
 #include "viewer/plot_file.h"
+#include "viewer/listened_plot.h"
 
 class TCommX;
 
@@ -193,9 +197,11 @@ class TForm1 : public TForm {
   std::unique_ptr<TTimer> FListenTimer;
   TByteFile FListenFile;  // the plot in progress; open while FListenStored > 0
   std::uint64_t FListenStored = 0;
-  int FListenPrevious = 0;  // the end marker's test, as the capture's
-  int FListenBeforePrevious = 0;
-  bool FAfterMarker = false;  // line ends after a marker belong to no plot
+  // Where the plot in progress ends, and the answers to its queries.
+  std::unique_ptr<ListenedPlot> FListenedPlot;
+  bool FAfterMarker = false;  // line ends after a plot's end belong to no plot
+  // A plot's display that failed, told once the bytes in hand are stored.
+  std::exception_ptr FListenDisplayFailure;
   std::chrono::steady_clock::time_point FListenLastByte;
   int FPlotsStored = 0;
   AnsiString FLastPlotFile;

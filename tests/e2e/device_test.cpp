@@ -134,6 +134,7 @@ class Reader {
   }
   ~Reader() { Close(); }
   bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -311,6 +312,49 @@ TEST_F(DeviceTest, XoffStopsTheSendingUntilXon) {
   EXPECT_LT(atXoff, bytes.size());
   close(port);
   EXPECT_EQ(device.Wait(3), 0);
+}
+
+// As an instrument that asks a plotter: after each output instruction the
+// sending stops until an answer ended by CR comes back. A query ends at its
+// `;` or where the next instruction begins (the lower-case "oi" here).
+TEST_F(DeviceTest, AwaitsEachAnswerBeforeGoingOn) {
+  const fs::path answers = prefix_ / "answers.txt";
+  Device device(prefix_, {"--start-delay", "0", "--await-answers", "--answers", answers.string(),
+                          Plot("IN;OP;PA1,1;oiPA2,2;OS;")});
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  ASSERT_TRUE(reader.ok());
+  auto send = [&](const std::string& bytes) {
+    ASSERT_EQ(write(reader.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+  EXPECT_EQ(reader.Read(100, 0.5), "IN;OP;");
+  send("603,521,");  // half an answer: the sending still waits
+  EXPECT_EQ(reader.Read(100, 0.3), "");
+  send("10603,7721\r");
+  EXPECT_EQ(reader.Read(100, 0.5), "PA1,1;oi");
+  send("7475A\r");
+  EXPECT_EQ(reader.Read(100, 0.5), "PA2,2;OS;");
+  EXPECT_EQ(device.Wait(0.3), std::nullopt) << "the last query is awaited too";
+  send("24\r");
+  reader.Close();
+  EXPECT_EQ(device.Wait(3), 0);
+  EXPECT_EQ(ReadFile(answers), "OP 603,521,10603,7721\nOI 7475A\nOS 24\n");
+}
+
+TEST_F(DeviceTest, ReportsAMissingAnswerAndGoesOn) {
+  const fs::path answers = prefix_ / "answers.txt";
+  Device device(prefix_, {"--start-delay", "0", "--await-answers", "--answer-timeout", "300",
+                          "--answers", answers.string(), Plot("IN;OP;PA1,1;")});
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader.Read(100, 1.0), "IN;OP;PA1,1;");
+  const auto& at = reader.arrivals();
+  ASSERT_EQ(at.size(), 12u);
+  EXPECT_GE(Seconds(at[6] - at[5]), 0.25) << "the sending did not wait for the answer";
+  reader.Close();
+  EXPECT_EQ(device.Wait(3), 5);
+  EXPECT_EQ(ReadFile(answers), "OP -\n");
 }
 
 struct PauseCase {
@@ -585,7 +629,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"mark_parity", {"--parity", "mark", "PLOT"}},
                       UsageCase{"three_stop_bits", {"--stop-bits", "3", "PLOT"}},
                       UsageCase{"rts_cts_on_a_pty", {"--flow", "rtscts", "PLOT"}},
-                      UsageCase{"dtr_dsr_on_a_pty", {"--flow", "dtrdsr", "PLOT"}}),
+                      UsageCase{"dtr_dsr_on_a_pty", {"--flow", "dtrdsr", "PLOT"}},
+                      UsageCase{"answers_without_awaiting", {"--answers", "log.txt", "PLOT"}},
+                      UsageCase{"negative_answer_timeout",
+                                {"--await-answers", "--answer-timeout", "-1", "PLOT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
