@@ -555,7 +555,12 @@ PlayEnd AwaitAnswer(const PseudoTerminal& pty, const Query& query, const Asking&
     }
     const short ev = WaitFor(pty.master(), POLLIN, deadline);
     if (gSignal) return PlayEnd::kSignal;
-    if (ev & POLLIN) pty.DrainInput(&received);
+    // An answer that came just before the reader closed still counts.
+    if (ev & POLLIN) {
+      const std::size_t before = received.size();
+      pty.DrainInput(&received);
+      if (received.size() > before) continue;
+    }
     if (ev & POLLHUP) return PlayEnd::kReaderLeft;
   }
 }

@@ -6,9 +6,12 @@
 // - CaptureWaitCpu, ListeningIdleCpu: the share of a core the process takes
 //   while a capture waits 10 s for a silent device, and while the window
 //   listens 10 s to a silent one (cpu_pct).
-// - ListeningMiB: 1 MiB plot played at 921600 bit/s into a listening window:
-//   every byte stored (stored_ok), and the time from the last byte written to
-//   the plot being displayed (the iteration time).
+// - ListeningMiB/0, /1: 1 MiB plot played at 921600 bit/s into a listening
+//   window: every byte stored (stored_ok), and the time from the last byte
+//   written to the plot being displayed (the iteration time). /0 is the
+//   instrument's dialect, ended by its marker; /1 the standard dialect with
+//   answers on (every byte goes through the reader and the interpreter),
+//   ended by PG.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "comm/commx.h"
@@ -183,13 +187,15 @@ void ListeningIdleCpu(benchmark::State& state) {
 BENCHMARK(ListeningIdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void ListeningMiB(benchmark::State& state) {
+  const bool standard = state.range(0) == 1;
   PtyLine line;
-  WriteSettings(line, "[Line]\nBitRate=921600\n");
-  std::string plot = "IN;SP1;PU;";
+  WriteSettings(line, standard ? "[Line]\nBitRate=921600\n[Display]\nDialect=standard\n"
+                               : "[Line]\nBitRate=921600\n");
+  std::string plot = standard ? "IN;SP1;PD;" : "IN;SP1;PU;";
   for (int i = 0; plot.size() < (1u << 20) - 16; ++i) {
     plot += "PA" + std::to_string(i % 3000) + "," + std::to_string((i * 7) % 2000) + ";";
   }
-  plot += "SP\r";
+  plot += standard ? "PG;" : "SP\r";
   Form1 = new TForm1(Application);
   Form1->DoCreate();
   Form1->StartListening();
@@ -230,15 +236,16 @@ void ListeningMiB(benchmark::State& state) {
     device.join();
     const fs::path stored =
         line.CaptureFolder() / Form1->LastPlotFile().substr(std::string("c:\\plotix\\").size());
-    std::error_code ignored;
-    state.counters["stored_ok"] = fs::file_size(stored, ignored) == plot.size() ? 1 : 0;
+    std::ifstream in(stored, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    state.counters["stored_ok"] = got == plot ? 1 : 0;
     state.SetIterationTime(std::chrono::duration<double>(shownAt - lastByte).count());
   }
   Form1->StopListening();
   delete Form1;
   TThread::WaitForSelfFreeingThreads();
 }
-BENCHMARK(ListeningMiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListeningMiB)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
