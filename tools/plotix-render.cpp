@@ -386,14 +386,14 @@ class Renderer {
     if (result.Draw && !forPrinter_) {
       // As the display command draws it; each file from the start of the pen cycle.
       std::int32_t penCycle = 0;
-      TPicture picture =
+      TPlotPicture picture =
           MakePicture(AnsiString(job.Input), PictureFormat(job.Kind), picture_, penCycle);
       if (!picture.DrawError.empty()) Fail(result, job.Input + ": " + picture.DrawError);
-      if (picture.Failure == TPicture::CannotDraw) {
+      if (picture.Failure == TPlotPicture::CannotDraw) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
       }
-      if (picture.Failure == TPicture::CannotEncode) {
+      if (picture.Failure == TPlotPicture::CannotEncode) {
         made = false;
         error = "the picture cannot be encoded";
       }

@@ -10,7 +10,7 @@
 #include "viewer/display_texts.h"
 #include "viewer/main_form.h"
 #include "viewer/main_form_layout.h"
-#include "viewer/picture_files.h"
+#include "viewer/plot_export.h"
 #include "viewer/settings_texts.h"
 
 namespace {
@@ -37,17 +37,17 @@ std::size_t ExtensionAt(const std::string& name) {
   return dot;
 }
 
-bool FormatOfName(const std::string& name, TPictureFileFormat& format) {
+bool FormatOfName(const std::string& name, TPictureFormat& format) {
   const std::size_t dot = ExtensionAt(name);
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == "png")
-    format = TPictureFileFormat::Png;
+    format = TPictureFormat::Png;
   else if (extension == "svg")
-    format = TPictureFileFormat::Svg;
+    format = TPictureFormat::Svg;
   else if (extension == "pdf")
-    format = TPictureFileFormat::Pdf;
+    format = TPictureFormat::Pdf;
   else
     return false;
   return true;
@@ -175,14 +175,15 @@ void TForm1::SavePictureClick(TComponent*) {
 
 std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName) {
   if (FDisplayedFile.empty()) throw Exception(display_texts::NothingToSave);
-  TPictureFileFormat format;
+  TPictureFormat format;
   if (!FormatOfName(FileName, format)) {
     throw Exception(Substitute(display_texts::UnknownPictureFormat, {FileName}));
   }
   std::int32_t penCycle = 0;  // as plotix-render draws each file
-  const TPictureFiles picture =
-      MakePictureFiles(FDisplayedFile, format, FDisplayedDialect, penCycle);
-  if (!picture.Made) {
+  TPictureOptions options;  // the drawing's extents, the default size
+  options.Dialect = FDisplayedDialect;
+  const TPlotPicture picture = MakePicture(FDisplayedFile, format, options, penCycle);
+  if (picture.Failure != TPlotPicture::None || picture.Files.empty()) {
     AnsiString message = Substitute(display_texts::CannotMakePicture, {FDisplayedFile});
     if (!picture.DrawError.empty()) message += "\n" + picture.DrawError;
     throw Exception(message);

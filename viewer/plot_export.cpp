@@ -36,7 +36,7 @@ void PngSize(const hpgl::Bounds& box, const TPictureOptions& options, int& width
 }
 
 void PlotixPicture(const AnsiString& name, TPictureFormat format, std::int32_t& penCycle,
-                   TPicture& picture) {
+                   TPlotPicture& picture) {
   const auto draw = [&](TCanvas* canvas) {
     try {
       DrawHpgl(name, canvas, true, penCycle);
@@ -51,26 +51,26 @@ void PlotixPicture(const AnsiString& name, TPictureFormat format, std::int32_t& 
     bitmap.SetHeight(kPlotSize);
     draw(bitmap.Canvas());
     if (!bitmap.SaveToPngBytes(bytes)) {
-      picture.Failure = TPicture::CannotEncode;
+      picture.Failure = TPlotPicture::CannotEncode;
       return;
     }
   } else if (!DrawVectorPicture(
                  format == TPictureFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf,
                  {kPlotSize, kPlotSize, kScreenPixelsPerInch}, draw, bytes)) {
-    picture.Failure = TPicture::CannotDraw;
+    picture.Failure = TPlotPicture::CannotDraw;
     return;
   }
   picture.Files.push_back(std::move(bytes));
 }
 
 void StandardPng(const AnsiString& name, const TPictureOptions& options,
-                 const std::vector<hpgl::Bounds>& boxes, TPicture& picture) {
+                 const std::vector<hpgl::Bounds>& boxes, TPlotPicture& picture) {
   // One bitmap at a time: a page is encoded when the next begins.
   std::unique_ptr<TBitmap> bitmap;
   const auto encode = [&] {
     if (!bitmap) return;
     std::string bytes;
-    if (!bitmap->SaveToPngBytes(bytes)) picture.Failure = TPicture::CannotEncode;
+    if (!bitmap->SaveToPngBytes(bytes)) picture.Failure = TPlotPicture::CannotEncode;
     picture.Files.push_back(std::move(bytes));
     bitmap.reset();
   };
@@ -112,7 +112,7 @@ TVectorPictureSize RealSize(const hpgl::Bounds& page) {
 }
 
 void StandardVector(const AnsiString& name, TPictureFormat format, const TPictureOptions& options,
-                    const std::vector<hpgl::Bounds>& boxes, TPicture& picture) {
+                    const std::vector<hpgl::Bounds>& boxes, TPlotPicture& picture) {
   std::vector<hpgl::Bounds> pages;
   for (const hpgl::Bounds& box : boxes) pages.push_back(RealPage(box, options.Frame));
   const bool made = DrawVectorPages(
@@ -137,14 +137,14 @@ void StandardVector(const AnsiString& name, TPictureFormat format, const TPictur
         }
       },
       picture.Files);
-  if (!made) picture.Failure = TPicture::CannotDraw;
+  if (!made) picture.Failure = TPlotPicture::CannotDraw;
 }
 
 }  // namespace
 
-TPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
+TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
                      const TPictureOptions& Options, std::int32_t& PenCycle) {
-  TPicture picture;
+  TPlotPicture picture;
   try {
     picture.Dialect = ResolveDialect(FileName, Options.Dialect);
   } catch (const Exception& error) {

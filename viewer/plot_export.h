@@ -45,7 +45,7 @@ struct TPictureOptions {
   int Height = 0;  // standard PNG, pixels; 0: from the aspect
 };
 
-struct TPicture {
+struct TPlotPicture {
   enum TFailure { None, CannotDraw, CannotEncode };
   // The files' bytes, the first page's first (later pages are the -2, -3, ...
   // files of PNG and SVG); empty when nothing could be made.
@@ -57,5 +57,5 @@ struct TPicture {
 
 // Never raises for the file: errors go to DrawError (a file that cannot be
 // read at all gives no files). May run on any thread.
-TPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
+TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
                      const TPictureOptions& Options, std::int32_t& PenCycle);
