@@ -191,9 +191,9 @@ void DeclareOptions(TCommandLine& commandLine) {
       "page", "standard HP-GL: fit the plotter's P1/P2 page instead of the drawing's extents");
   commandLine.AddOption(
       "size",
-      "standard HP-GL as PNG: the picture's width, or width and height, in pixels (default: "
-      "1600 on the longer side, the other from the page's aspect)",
-      "WxH");
+      "standard HP-GL as PNG: the picture's size in pixels, W or WxH (default: 1600 on the "
+      "longer side, the other from the page's aspect)",
+      "SIZE");
   commandLine.AddOption("jobs", "work on N files at a time (default: the number of cores)", "N",
                         "j");
   commandLine.AddOption("quiet", "no progress line on standard error", "", "q");
