@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
 """Measures plotix-render on a batch against hp2xx run once per file.
 
-Makes a corpus of instrument-like plots (tools/make-corpus.py, 200 files of
-about 1800 commands), then in one run and in alternating rounds:
+Makes a corpus of the dialect's plots, then in one run and in alternating
+rounds:
   - plotix-render --out-dir on the whole corpus (PNG, every core), and once
     more with --jobs 1 for comparison;
   - hp2xx -m png once per file from a shell loop, as people use it.
 It reports the median wall time of each, the ratio of the medians
-(plotix-render / hp2xx; goal: at most 0.04) and the peak memory (maximum
-resident set) of the plotix-render batch (goal: at most 80 MB), with the
-machine's load (uptime) before and after, since other work on the machine
-skews a ratio of wall times.
+(plotix-render / hp2xx) and the peak memory (maximum resident set) of the
+plotix-render batch against the dialect's goals, with the machine's load
+(uptime) before and after, since other work on the machine skews a ratio of
+wall times.
 
-Usage: render_vs_hp2xx.py --render BIN [--rounds N] [--count N] [--check]
+The dialects (--dialect):
+  plotix    the instrument's own (tools/make-corpus.py: 200 files of about
+            1800 commands); goals: ratio at most 0.04, at most 80 MB.
+  standard  standard HP-GL (tools/make-standard-corpus.py: 40 files,
+            instrument screens of a few KB and CAD drawings of 100 KB to
+            3 MB, drawn 1600 pixels on the longer side); goals: ratio at
+            most 0.15, at most 120 MB.
+
+Usage: render_vs_hp2xx.py --render BIN [--dialect D] [--rounds N] [--count N]
+                          [--check]
 With --check the exit status is 1 when a goal is missed. Exits 77 (skip)
 when hp2xx is not installed.
 """
@@ -27,8 +36,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
-RATIO_GOAL = 0.04
-MEMORY_GOAL_MB = 80
+
+# Per dialect: the corpus generator, the default corpus and rounds, the goals.
+DIALECTS = {
+    "plotix": {"corpus": "make-corpus.py", "count": 200, "rounds": 5, "ratio": 0.04, "memory_mb": 80},
+    "standard": {"corpus": "make-standard-corpus.py", "count": 40, "rounds": 3, "ratio": 0.15,
+                 "memory_mb": 120},
+}
 
 HP2XX_LOOP = 'out=$1; shift; for f in "$@"; do n=${f##*/}; hp2xx -q -m png -f "$out/${n%.*}.png" "$f" || exit 1; done'
 
@@ -66,10 +80,15 @@ def fresh(folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--render", required=True)
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--count", type=int, default=200)
+    parser.add_argument("--dialect", choices=sorted(DIALECTS), default="plotix")
+    parser.add_argument("--rounds", type=int)
+    parser.add_argument("--count", type=int)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
+    dialect = DIALECTS[args.dialect]
+    rounds = args.rounds if args.rounds is not None else dialect["rounds"]
+    count = args.count if args.count is not None else dialect["count"]
+    ratio_goal, memory_goal_mb = dialect["ratio"], dialect["memory_mb"]
     if shutil.which("hp2xx") is None:
         print("hp2xx is not installed (Debian package hp2xx): skipped")
         return 77
@@ -78,19 +97,22 @@ def main():
     load_before = uptime()
     with tempfile.TemporaryDirectory(prefix="plotix-render-bench-") as work:
         corpus = os.path.join(work, "corpus")
-        subprocess.run([sys.executable, os.path.join(TOP, "tools", "make-corpus.py"), corpus,
-                        "--count", str(args.count)], check=True)
+        subprocess.run([sys.executable, os.path.join(TOP, "tools", dialect["corpus"]), corpus,
+                        "--count", str(count)], check=True)
         files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus))
+        size_mb = sum(os.path.getsize(f) for f in files) / 1e6
+        largest_mb = max(os.path.getsize(f) for f in files) / 1e6
         out = os.path.join(work, "out")
+        render = [args.render, "--quiet", "--dialect", args.dialect]
         runs = {
-            "plotix-render": [args.render, "--quiet", "--out-dir", out] + files,
-            "plotix-render --jobs 1": [args.render, "--quiet", "--jobs", "1", "--out-dir", out] + files,
+            "plotix-render": render + ["--out-dir", out] + files,
+            "plotix-render --jobs 1": render + ["--jobs", "1", "--out-dir", out] + files,
             "hp2xx per file": ["sh", "-c", HP2XX_LOOP, "hp2xx-loop", out] + files,
         }
         walls = {name: [] for name in runs}
         cpus = {name: [] for name in runs}
         peaks = {name: [] for name in runs}
-        for round_ in range(args.rounds + 1):  # round 0 warms the caches and is not counted
+        for round_ in range(rounds + 1):  # round 0 warms the caches and is not counted
             for name, argv in runs.items():
                 fresh(out)
                 wall, cpu, peak = timed(argv, env)
@@ -101,7 +123,8 @@ def main():
                     cpus[name].append(cpu)
                     peaks[name].append(peak)
 
-    print(f"{len(files)} files, {args.rounds} rounds, {os.cpu_count()} cores")
+    print(f"{len(files)} files of {size_mb:.1f} MB (largest {largest_mb:.1f} MB), "
+          f"{rounds} rounds, dialect {args.dialect}, {os.cpu_count()} cores")
     print(f"uptime before: {load_before}")
     print(f"uptime after:  {uptime()}")
     for name in runs:
@@ -113,12 +136,12 @@ def main():
     cpu_ratio = statistics.median(cpus["plotix-render"]) / statistics.median(cpus["hp2xx per file"])
     print(f"ratio of CPU time medians plotix-render / hp2xx: {cpu_ratio:.3f}")
     peak = max(peaks["plotix-render"])
-    ratio_ok = ratio <= RATIO_GOAL
-    memory_ok = peak <= MEMORY_GOAL_MB
+    ratio_ok = ratio <= ratio_goal
+    memory_ok = peak <= memory_goal_mb
     print(f"ratio of medians plotix-render / hp2xx: {ratio:.3f} "
-          f"(goal <= {RATIO_GOAL}: {'met' if ratio_ok else 'missed'})")
+          f"(goal <= {ratio_goal}: {'met' if ratio_ok else 'missed'})")
     print(f"peak memory of the plotix-render batch: {peak:.1f} MB "
-          f"(goal <= {MEMORY_GOAL_MB} MB: {'met' if memory_ok else 'missed'})")
+          f"(goal <= {memory_goal_mb} MB: {'met' if memory_ok else 'missed'})")
     return 1 if args.check and not (ratio_ok and memory_ok) else 0
 
 
