@@ -101,7 +101,7 @@ def main():
                         "--count", str(count)], check=True)
         files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus))
         size_mb = sum(os.path.getsize(f) for f in files) / 1e6
-        largest_mb = max(os.path.getsize(f) for f in files) / 1e6
+        largest_kb = max(os.path.getsize(f) for f in files) / 1e3
         out = os.path.join(work, "out")
         render = [args.render, "--quiet", "--dialect", args.dialect]
         runs = {
@@ -123,7 +123,7 @@ def main():
                     cpus[name].append(cpu)
                     peaks[name].append(peak)
 
-    print(f"{len(files)} files of {size_mb:.1f} MB (largest {largest_mb:.1f} MB), "
+    print(f"{len(files)} files of {size_mb:.1f} MB (largest {largest_kb:.0f} KB), "
           f"{rounds} rounds, dialect {args.dialect}, {os.cpu_count()} cores")
     print(f"uptime before: {load_before}")
     print(f"uptime after:  {uptime()}")
