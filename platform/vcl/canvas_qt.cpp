@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/bitmap_impl.h"
@@ -133,29 +134,47 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
 
   const std::vector<int> runs = solid ? std::vector<int>() : DashRuns(FPen.Style);
   const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
-  // Products of lines within a billion pixels fit 64 bits: the common case
-  // divides without the wide numbers.
-  const bool narrow =
-      steps < (std::int64_t{1} << 30) && std::llabs(minorDelta) < (std::int64_t{1} << 30);
+  if (first > last) return;
+  // The minor coordinate of step i, rounded to the nearest pixel, is
+  // minor0 + floor((2 i minorDelta + steps) / (2 steps)). Its quotient and
+  // remainder are found once for the first step and then carried from step
+  // to step, so no step divides: a long line costs an add and a compare per
+  // pixel.
+  const std::int64_t denominator = 2 * steps;
+  std::int64_t quotient = 0, remainder = 0;
+  {
+    const Wide start = Wide{2} * first * minorDelta + steps;
+    quotient = FloorDiv(start, denominator);
+    remainder = static_cast<std::int64_t>(start - Wide{quotient} * denominator);
+  }
+  const std::int64_t quotientStep = FloorDiv64(2 * minorDelta, denominator);
+  const std::int64_t remainderStep = 2 * minorDelta - quotientStep * denominator;
   uchar* const bits = image.bits();  // detaches once, not per pixel
   const qsizetype stride = image.bytesPerLine();
-  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  // Both coordinates change monotonically along the line, so the first and
+  // the last pixel set span everything set.
+  QPoint firstSet(-1, -1), lastSet(-1, -1);
+  bool anySet = false;
   for (std::int64_t i = first; i <= last; ++i) {
-    if (!DashOn(runs, i)) continue;
-    // The minor coordinate rounded to the nearest pixel.
-    const std::int64_t minor =
-        minor0 + (narrow ? FloorDiv64(2 * i * minorDelta + steps, 2 * steps)
-                         : FloorDiv(Wide{2} * i * minorDelta + steps, Wide{2} * steps));
-    if (minor < 0 || minor >= minorLimit) continue;
+    const std::int64_t minor = minor0 + quotient;
+    quotient += quotientStep;
+    remainder += remainderStep;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++quotient;
+    }
+    if (!DashOn(runs, i) || minor < 0 || minor >= minorLimit) continue;
     const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
     const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
-    left = std::min(left, px);
-    right = std::max(right, px);
-    top = std::min(top, py);
-    bottom = std::max(bottom, py);
+    if (!anySet) firstSet = QPoint(px, py);
+    anySet = true;
+    lastSet = QPoint(px, py);
   }
-  if (right >= 0) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
+  if (anySet) {
+    Touched(QRect(QPoint(std::min(firstSet.x(), lastSet.x()), std::min(firstSet.y(), lastSet.y())),
+                  QPoint(std::max(firstSet.x(), lastSet.x()), std::max(firstSet.y(), lastSet.y()))));
+  }
 }
 
 void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
@@ -291,7 +310,6 @@ QPointF ToQPointF(TPointF p) {
 // as on a page at real size, and every character advances by one cell.
 struct LabelFace {
   QFont font;
-  QFont aliased;  // for rasters
   double capHeight = 1;
   double advance = 1;
   double ascent = 1;
@@ -308,8 +326,6 @@ const LabelFace& Labels() {
     f.font.setPixelSize(100);
     f.font.setHintingPreference(QFont::PreferNoHinting);
     f.font.setKerning(false);
-    f.aliased = f.font;
-    f.aliased.setStyleStrategy(QFont::NoAntialias);
     const QFontMetricsF metrics(f.font);
     f.capHeight = metrics.capHeight() > 0 ? metrics.capHeight() : 0.7 * metrics.ascent();
     f.advance = metrics.horizontalAdvance(QLatin1Char('M'));
@@ -318,6 +334,31 @@ const LabelFace& Labels() {
     return f;
   }();
   return face;
+}
+
+// The outlines of a label's characters at the reference size, the baseline
+// at y = 0 and each character one cell after the last. A character the face
+// lacks comes from another font, narrowed to the cell when it is wider.
+// Called with the text lock held.
+QPainterPath LabelOutlines(const QString& text) {
+  static std::unordered_map<char32_t, QPainterPath> cache;
+  const LabelFace& face = Labels();
+  QPainterPath outlines;
+  double x = 0;
+  for (const char32_t c : text.toUcs4()) {
+    auto found = cache.find(c);
+    if (found == cache.end()) {
+      const QString character = QString::fromUcs4(&c, 1);
+      QPainterPath glyph;
+      glyph.addText(0, 0, face.font, character);
+      const double own = QFontMetricsF(face.font).horizontalAdvance(character);
+      if (own > face.advance) glyph = QTransform::fromScale(face.advance / own, 1).map(glyph);
+      found = cache.emplace(c, glyph).first;
+    }
+    if (!found->second.isEmpty()) outlines.addPath(found->second.translated(x, 0));
+    x += face.advance;
+  }
+  return outlines;
 }
 
 }  // namespace
@@ -439,16 +480,23 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   const QRectF touched = place.mapRect(glyphs);
   if (!touched.intersects(QRectF(Extent()).adjusted(-1, -1, 1, 1))) return;
 
+  const bool smooth = Raster() == nullptr;
+  // A raster gets the glyphs' outlines, kept per character, filled without
+  // smoothing: the font engine would render every glyph afresh for each new
+  // size and turn. A vector picture gets real text, to search and select.
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
-  const bool smooth = Raster() == nullptr;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, smooth);
   painter->setRenderHint(QPainter::TextAntialiasing, smooth);
   painter->setTransform(place, true);
-  painter->setFont(smooth ? face.font : face.aliased);
-  painter->setPen(vcl_qt::ToQColor(FPen.Color));
-  painter->drawText(QPointF(0, 0), drawn);
+  if (!smooth) {
+    painter->fillPath(LabelOutlines(drawn), vcl_qt::ToQColor(FPen.Color));
+  } else {
+    painter->setFont(face.font);
+    painter->setPen(vcl_qt::ToQColor(FPen.Color));
+    painter->drawText(QPointF(0, 0), drawn);
+  }
   painter->restore();
   EndPaint(painter, touched.toAlignedRect().adjusted(-1, -1, 1, 1));
 }

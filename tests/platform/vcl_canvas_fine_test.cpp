@@ -196,6 +196,19 @@ TEST_F(FineCanvas, TheAnchorFallsOnTheChosenPointOfTheFirstLinesBox) {
   }
 }
 
+// The label face has no kana: a label with some still draws them, in its
+// cell, from another font.
+TEST_F(FineCanvas, CharactersTheLabelFaceLacksAreStillDrawn) {
+  TTextLayout layout{20};
+  layout.CellWidth = 30;
+  Label({10, 100}, "H\xe3\x81\x82", layout);  // "H" and hiragana A
+  const Ink ink = Inked();
+  bool inSecondCell = false;
+  for (const InkPixel& p : ink.Pixels) inSecondCell = inSecondCell || (p.X >= 42 && p.X < 70);
+  EXPECT_TRUE(inSecondCell);
+  EXPECT_LT(ink.Right, 75);
+}
+
 TEST_F(FineCanvas, SlantLeansTheCharactersForward) {
   for (double slant : {0.0, 0.5, -0.5}) {
     SCOPED_TRACE(slant);

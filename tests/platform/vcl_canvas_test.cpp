@@ -161,6 +161,39 @@ TEST_F(CanvasTest, LinesWithFarAwayEndsDrawWhatCrossesTheBitmap) {
   EXPECT_NE(wide.Pixel(19, 10), clWhite);
 }
 
+// Each step of a line sets the pixel nearest the ideal line (a tie goes to
+// the larger coordinate), however many steps lie before the bitmap: a fan of
+// lines from ends inside, beside and far outside it, at every slope.
+TEST_F(CanvasTest, EveryStepSetsThePixelNearestTheIdealLine) {
+  const TPoint starts[] = {{3, 4}, {-7, 13}, {45, -9}, {-100003, 20011}, {20, 700001}};
+  const TPoint ends[] = {{39, 0}, {39, 29}, {0, 29}, {17, 2}, {1, 28}, {26, 15}, {38, 14}, {5, 6}};
+  for (const TPoint from : starts) {
+    for (const TPoint to : ends) {
+      FBitmap.Canvas()->Brush()->Color = clWhite;
+      FBitmap.Canvas()->FillRect(TRect(0, 0, 40, 30));
+      Canvas()->MoveTo(from.X, from.Y);
+      Canvas()->LineTo(to.X, to.Y);
+      const long long dx = to.X - from.X, dy = to.Y - from.Y;
+      const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+      const long long steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+      std::set<Pixel> expected;
+      for (long long i = 0; i < steps; ++i) {
+        // The ideal minor coordinate is minor0 + i * delta / steps; the
+        // nearest pixel is the floor of that plus one half.
+        const long long delta = xMajor ? dy : dx;
+        const long long twice = 2 * i * delta + steps;
+        long long offset = twice / (2 * steps);
+        if (twice % (2 * steps) != 0 && twice < 0) --offset;
+        const long long major = (xMajor ? from.X : from.Y) + ((xMajor ? dx : dy) > 0 ? i : -i);
+        const long long minor = (xMajor ? from.Y : from.X) + offset;
+        const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
+        if (x >= 0 && x < 40 && y >= 0 && y < 30) expected.insert({int(x), int(y)});
+      }
+      EXPECT_EQ(Drawn(), expected) << from.X << "," << from.Y << " to " << to.X << "," << to.Y;
+    }
+  }
+}
+
 TEST_F(CanvasTest, PixelsReadBackInTheColoursTheyWereDrawnIn) {
   const TColor colours[] = {clBlue, clGreen, clLime, clRed, clTeal, clOlive, clSilver, 0x123456};
   int y = 0;
