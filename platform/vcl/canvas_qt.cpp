@@ -172,8 +172,9 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
     lastSet = QPoint(px, py);
   }
   if (anySet) {
-    Touched(QRect(QPoint(std::min(firstSet.x(), lastSet.x()), std::min(firstSet.y(), lastSet.y())),
-                  QPoint(std::max(firstSet.x(), lastSet.x()), std::max(firstSet.y(), lastSet.y()))));
+    Touched(
+        QRect(QPoint(std::min(firstSet.x(), lastSet.x()), std::min(firstSet.y(), lastSet.y())),
+              QPoint(std::max(firstSet.x(), lastSet.x()), std::max(firstSet.y(), lastSet.y()))));
   }
 }
 
