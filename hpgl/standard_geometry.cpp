@@ -15,6 +15,11 @@ Rect Rect::Intersect(const Rect& o) const {
 }
 
 bool ClipSegment(Point& a, Point& b, const Rect& r) {
+  // Nearly every segment lies inside: it is kept without dividing.
+  const auto inside = [&](const Point& p) {
+    return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
+  };
+  if (inside(a) && inside(b)) return true;
   // Liang-Barsky: the segment is a + t (b - a), 0 <= t <= 1.
   const double dx = b.x - a.x, dy = b.y - a.y;
   double t0 = 0, t1 = 1;

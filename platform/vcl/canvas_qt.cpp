@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -341,25 +342,98 @@ const LabelFace& Labels() {
 // at y = 0 and each character one cell after the last. A character the face
 // lacks comes from another font, narrowed to the cell when it is wider.
 // Called with the text lock held.
-QPainterPath LabelOutlines(const QString& text) {
+QPainterPath CharacterOutline(char32_t c) {
   static std::unordered_map<char32_t, QPainterPath> cache;
-  const LabelFace& face = Labels();
+  auto found = cache.find(c);
+  if (found == cache.end()) {
+    const LabelFace& face = Labels();
+    const QString character = QString::fromUcs4(&c, 1);
+    QPainterPath glyph;
+    glyph.addText(0, 0, face.font, character);
+    const double own = QFontMetricsF(face.font).horizontalAdvance(character);
+    if (own > face.advance) glyph = QTransform::fromScale(face.advance / own, 1).map(glyph);
+    found = cache.emplace(c, glyph).first;
+  }
+  return found->second;
+}
+
+QPainterPath LabelOutlines(const QString& text) {
   QPainterPath outlines;
   double x = 0;
   for (const char32_t c : text.toUcs4()) {
-    auto found = cache.find(c);
-    if (found == cache.end()) {
-      const QString character = QString::fromUcs4(&c, 1);
-      QPainterPath glyph;
-      glyph.addText(0, 0, face.font, character);
-      const double own = QFontMetricsF(face.font).horizontalAdvance(character);
-      if (own > face.advance) glyph = QTransform::fromScale(face.advance / own, 1).map(glyph);
-      found = cache.emplace(c, glyph).first;
-    }
-    if (!found->second.isEmpty()) outlines.addPath(found->second.translated(x, 0));
-    x += face.advance;
+    const QPainterPath glyph = CharacterOutline(c);
+    if (!glyph.isEmpty()) outlines.addPath(glyph.translated(x, 0));
+    x += Labels().advance;
   }
   return outlines;
+}
+
+// A character filled at one size, turn and slant, as runs of pixels around
+// its origin: a plot repeats a handful of label styles, and stamping the runs
+// costs a fraction of filling the outline again.
+struct GlyphStamp {
+  struct Run {
+    int dy, dx, length;
+  };
+  std::vector<Run> runs;
+};
+
+struct StampKey {
+  char32_t c;
+  double m11, m12, m21, m22;
+  bool operator==(const StampKey&) const = default;
+};
+
+struct StampKeyHash {
+  std::size_t operator()(const StampKey& k) const {
+    std::size_t h = std::hash<char32_t>()(k.c);
+    for (double v : {k.m11, k.m12, k.m21, k.m22}) h = h * 1000003u ^ std::hash<double>()(v);
+    return h;
+  }
+};
+
+// Stamps larger than this are filled directly: a few labels of a huge size
+// would hold a lot of memory for little gain.
+constexpr int kLargestStamp = 256;
+// The cache is emptied when it grows beyond this many stamps.
+constexpr std::size_t kStampsKept = 4096;
+
+// The stamp of `c` under the linear part `shape` of a label's placement;
+// nullptr when it would be larger than kLargestStamp. Called with the text
+// lock held.
+std::shared_ptr<const GlyphStamp> StampFor(char32_t c, const QTransform& shape) {
+  static std::unordered_map<StampKey, std::shared_ptr<const GlyphStamp>, StampKeyHash> cache;
+  const StampKey key{c, shape.m11(), shape.m12(), shape.m21(), shape.m22()};
+  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  const QPainterPath outline = CharacterOutline(c);
+  const QRect box = shape.map(outline).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (box.width() > kLargestStamp || box.height() > kLargestStamp) return nullptr;
+  auto stamp = std::make_shared<GlyphStamp>();
+  if (!outline.isEmpty()) {
+    QImage mask(box.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setTransform(shape * QTransform::fromTranslate(-box.left(), -box.top()));
+    painter.fillPath(outline, Qt::white);
+    painter.end();
+    for (int y = 0; y < mask.height(); ++y) {
+      const uchar* row = mask.constScanLine(y);
+      for (int x = 0; x < mask.width();) {
+        if (row[x] == 0) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < mask.width() && row[end] != 0) ++end;
+        stamp->runs.push_back({box.top() + y, box.left() + x, end - x});
+        x = end;
+      }
+    }
+  }
+  if (cache.size() >= kStampsKept) cache.clear();
+  cache.emplace(key, stamp);
+  return stamp;
 }
 
 }  // namespace
@@ -368,26 +442,14 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
   if (points.empty()) return;
   QImage* raster = Raster();
   double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
-  // On a raster a solid pen up to a pixel and a half wide is one pixel wide,
+  // On a raster a pen up to a pixel and a half wide is one pixel wide,
   // set pixel by pixel without smoothing (as the plotter's own dialect and
   // other HP-GL viewers draw): many times faster than outlines stroked and
   // filled by the painter, and a plot then has few colours, which its PNG
   // keeps short.
-  if (raster != nullptr && width <= 1.5 && FPen.DashLengths.empty()) {
-    const auto pixel = [](double v) {
-      return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
-    };
-    int x0 = pixel(points[0].X), y0 = pixel(points[0].Y);
-    for (const TPointF& p : points.subspan(1)) {
-      const int x1 = pixel(p.X), y1 = pixel(p.Y);
-      DrawThinLineOnRaster(*raster, x0, y0, x1, y1, true);
-      x0 = x1;
-      y0 = y1;
-    }
-    // The end pixel, which a line leaves out.
-    if (raster->valid(x0, y0)) {
-      reinterpret_cast<QRgb*>(raster->scanLine(y0))[x0] = vcl_qt::ToQColor(FPen.Color).rgba();
-      Touched(QRect(x0, y0, 1, 1));
+  if (raster != nullptr && width <= 1.5) {
+    if (FPen.DashLengths.empty() || !DashThinPolylineOnRaster(*raster, points)) {
+      ThinPolylineOnRaster(*raster, points);
     }
     return;
   }
@@ -482,9 +544,11 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   if (!touched.intersects(QRectF(Extent()).adjusted(-1, -1, 1, 1))) return;
 
   const bool smooth = Raster() == nullptr;
-  // A raster gets the glyphs' outlines, kept per character, filled without
-  // smoothing: the font engine would render every glyph afresh for each new
-  // size and turn. A vector picture gets real text, to search and select.
+  // A raster gets each character stamped from pixels filled once per size
+  // and turn, its origin on the nearest pixel; the font engine would render
+  // every glyph afresh for each new size and turn. A vector picture gets
+  // real text, to search and select.
+  if (!smooth && StampLabel(drawn, place)) return;
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   painter->save();
@@ -500,4 +564,127 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   }
   painter->restore();
   EndPaint(painter, touched.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+bool QtCanvas::StampLabel(const QString& text, const QTransform& place) {
+  const QTransform shape(place.m11(), place.m12(), place.m21(), place.m22(), 0, 0);
+  const double advance = Labels().advance;
+  std::vector<std::shared_ptr<const GlyphStamp>> stamps;
+  for (const char32_t c : text.toUcs4()) {
+    stamps.push_back(StampFor(c, shape));
+    if (!stamps.back()) return false;
+  }
+  QImage& image = *Raster();
+  const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const int width = image.width(), height = image.height();
+  QRect touched;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const QPointF origin = place.map(QPointF(static_cast<double>(i) * advance, 0));
+    if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
+    const int ox = static_cast<int>(std::floor(origin.x() + 0.5));
+    const int oy = static_cast<int>(std::floor(origin.y() + 0.5));
+    for (const GlyphStamp::Run& run : stamps[i]->runs) {
+      const int y = oy + run.dy;
+      if (y < 0 || y >= height) continue;
+      const int left = std::max(ox + run.dx, 0), right = std::min(ox + run.dx + run.length, width);
+      if (left >= right) continue;
+      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left, colour);
+      touched |= QRect(left, y, right - left, 1);
+    }
+  }
+  if (!touched.isEmpty()) Touched(touched);
+  return true;
+}
+
+namespace {
+
+int PixelOf(double v) { return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway))); }
+
+}  // namespace
+
+void QtCanvas::SetPixelOnRaster(QImage& image, int x, int y) {
+  if (!image.valid(x, y)) return;
+  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = vcl_qt::ToQColor(FPen.Color).rgba();
+  Touched(QRect(x, y, 1, 1));
+}
+
+void QtCanvas::ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points) {
+  int x0 = PixelOf(points[0].X), y0 = PixelOf(points[0].Y);
+  for (const TPointF& p : points.subspan(1)) {
+    const int x1 = PixelOf(p.X), y1 = PixelOf(p.Y);
+    DrawThinLineOnRaster(image, x0, y0, x1, y1, true);
+    x0 = x1;
+    y0 = y1;
+  }
+  SetPixelOnRaster(image, x0, y0);  // the end pixel, which a line leaves out
+}
+
+bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> points) {
+  // The lengths alternate on and off; an odd count runs twice, so that the
+  // second time round swaps them (as a painter's pattern does).
+  std::vector<double> pattern;
+  double period = 0;
+  for (double length : FPen.DashLengths) {
+    if (!std::isfinite(length)) return false;
+    pattern.push_back(std::max(length, 0.0));
+    period += pattern.back();
+  }
+  if (pattern.size() % 2 != 0) {
+    pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    period *= 2;
+  }
+  // Dashes finer than a pixel would look solid, and cost a step each; a
+  // line that does not move is a dot whatever its pattern.
+  if (!(period >= 1)) return false;
+  if (std::all_of(points.begin(), points.end(),
+                  [&](const TPointF& p) { return p.X == points[0].X && p.Y == points[0].Y; })) {
+    return false;
+  }
+
+  const QRectF reach = QRectF(image.rect()).adjusted(-2, -2, 2, 2);
+  double phase = 0;  // how far into the pattern the next segment begins
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const QPointF a = ToQPointF(points[k - 1]), b = ToQPointF(points[k]);
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (!(length > 0)) continue;
+    // Only the part near the image is walked; the pattern's phase still
+    // counts the part before it.
+    QLineF visible(a, b);
+    if (ClipSegment(visible, reach)) {
+      const double from = std::hypot(visible.x1() - a.x(), visible.y1() - a.y());
+      const double to = std::hypot(visible.x2() - a.x(), visible.y2() - a.y());
+      const auto at = [&](double d) { return a + (b - a) * (d / length); };
+      // The pattern's element at `from`, and how far into it.
+      double into = std::fmod(phase + from, period);
+      std::size_t element = 0;
+      for (std::size_t n = 0; n < pattern.size(); ++n) {
+        const bool passed = into > pattern[element] || (into == pattern[element] && pattern[element] > 0);
+        if (!passed) break;
+        into -= pattern[element];
+        element = (element + 1) % pattern.size();
+      }
+      into = std::max(into, 0.0);
+      // Each turn reaches the end of an element or of the visible part; the
+      // period is at least a pixel, so the turns are bounded by its length.
+      for (double d = from;;) {
+        const double elementEnd = d + (pattern[element] - into);
+        const double end = std::min(elementEnd, to);
+        // A dash that begins where the visible part ends is drawn by the
+        // next segment, unless it is a dot.
+        if (element % 2 == 0 && (end > d || pattern[element] == 0)) {
+          const QPointF p = at(d), q = at(end);
+          DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()), PixelOf(q.y()), true);
+          SetPixelOnRaster(image, PixelOf(q.x()), PixelOf(q.y()));
+        }
+        if (elementEnd > to) break;
+        d = elementEnd;
+        into = 0;
+        element = (element + 1) % pattern.size();
+      }
+    }
+    phase = std::fmod(phase + length, period);
+  }
+  return true;
 }

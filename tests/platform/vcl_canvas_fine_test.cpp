@@ -67,6 +67,45 @@ TEST_F(FineCanvas, DashesRepeatTheirLengths) {
   EXPECT_NEAR(runs[1].second - runs[1].first + 1, 12, 1.5);
 }
 
+// One-pixel pens dash pixel by pixel: each dash covers its length and its
+// end pixel, the pattern goes on round corners, a zero length is a dot, and
+// an odd count of lengths swaps on and off the second time round.
+TEST_F(FineCanvas, ThinDashesRepeatTheirLengthsPixelByPixel) {
+  struct Case {
+    const char* title;
+    std::vector<double> lengths;
+    std::vector<TPointF> line;
+    std::vector<std::pair<int, int>> runs;  // along row 50, or column 30 for the corner
+  };
+  const Case cases[] = {
+      {"dashes", {10, 10}, {{20, 50.5}, {80, 50.5}}, {{20, 30}, {40, 50}, {60, 70}}},
+      {"dots", {0, 6}, {{20, 50.5}, {40, 50.5}}, {{20, 20}, {26, 26}, {32, 32}, {38, 38}}},
+      {"odd_count", {4}, {{20, 50.5}, {40, 50.5}}, {{20, 24}, {28, 32}, {36, 40}}},
+      // 7.5 units along the row, then down: the dash begun on the row ends
+      // 2.5 units down the column, and the next begins 10 units later.
+      {"corner", {10, 10}, {{23, 50.5}, {30.5, 50.5}, {30.5, 90}}, {{50, 53}, {63, 73}, {83, 90}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->FineWidth = 0.5;
+    Canvas()->Pen()->DashLengths = c.lengths;
+    Canvas()->PolylineF(c.line);
+    std::vector<std::pair<int, int>> runs;
+    const bool column = std::string(c.title) == "corner";
+    for (int i = 0; i < 240; ++i) {
+      if (column && i >= 200) break;
+      if (!(column ? InkedAt(30, i) : InkedAt(i, 50))) continue;
+      if (!runs.empty() && runs.back().second == i - 1) {
+        runs.back().second = i;
+      } else {
+        runs.push_back({i, i});
+      }
+    }
+    EXPECT_EQ(runs, c.runs);
+  }
+}
+
 TEST_F(FineCanvas, OneOrSamePointsMakeADotAsWideAsThePen) {
   Canvas()->Pen()->FineWidth = 8;
   const TPointF dot[] = {{60, 60}, {60, 60}};
