@@ -660,7 +660,8 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
       double into = std::fmod(phase + from, period);
       std::size_t element = 0;
       for (std::size_t n = 0; n < pattern.size(); ++n) {
-        const bool passed = into > pattern[element] || (into == pattern[element] && pattern[element] > 0);
+        const bool passed =
+            into > pattern[element] || (into == pattern[element] && pattern[element] > 0);
         if (!passed) break;
         into -= pattern[element];
         element = (element + 1) % pattern.size();
@@ -675,7 +676,8 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
         // next segment, unless it is a dot.
         if (element % 2 == 0 && (end > d || pattern[element] == 0)) {
           const QPointF p = at(d), q = at(end);
-          DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()), PixelOf(q.y()), true);
+          DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()),
+                               PixelOf(q.y()), true);
           SetPixelOnRaster(image, PixelOf(q.x()), PixelOf(q.y()));
         }
         if (elementEnd > to) break;
