@@ -134,7 +134,7 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   last = std::min<std::int64_t>(last, steps - 1);
 
   const std::vector<int> runs = solid ? std::vector<int>() : DashRuns(FPen.Style);
-  const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
+  const QRgb colour = PenPixel();
   if (first > last) return;
   // The minor coordinate of step i, rounded to the nearest pixel, is
   // minor0 + floor((2 i minorDelta + steps) / (2 steps)). Its quotient and
@@ -143,7 +143,11 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   // pixel.
   const std::int64_t denominator = 2 * steps;
   std::int64_t quotient = 0, remainder = 0;
-  {
+  if (steps < (std::int64_t{1} << 30)) {  // the common case fits 64 bits
+    const std::int64_t start = 2 * first * minorDelta + steps;
+    quotient = FloorDiv64(start, denominator);
+    remainder = start - quotient * denominator;
+  } else {
     const Wide start = Wide{2} * first * minorDelta + steps;
     quotient = FloorDiv(start, denominator);
     remainder = static_cast<std::int64_t>(start - Wide{quotient} * denominator);
@@ -575,11 +579,11 @@ bool QtCanvas::StampLabel(const QString& text, const QTransform& place) {
     if (!stamps.back()) return false;
   }
   QImage& image = *Raster();
-  const QRgb colour = vcl_qt::ToQColor(FPen.Color).rgba();
+  const QRgb colour = PenPixel();
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   const int width = image.width(), height = image.height();
-  QRect touched;
+  int left = width, top = height, right = -1, bottom = -1;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
     const QPointF origin = place.map(QPointF(static_cast<double>(i) * advance, 0));
     if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
@@ -588,13 +592,16 @@ bool QtCanvas::StampLabel(const QString& text, const QTransform& place) {
     for (const GlyphStamp::Run& run : stamps[i]->runs) {
       const int y = oy + run.dy;
       if (y < 0 || y >= height) continue;
-      const int left = std::max(ox + run.dx, 0), right = std::min(ox + run.dx + run.length, width);
-      if (left >= right) continue;
-      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left, colour);
-      touched |= QRect(left, y, right - left, 1);
+      const int from = std::max(ox + run.dx, 0), to = std::min(ox + run.dx + run.length, width);
+      if (from >= to) continue;
+      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + from, to - from, colour);
+      left = std::min(left, from);
+      right = std::max(right, to - 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
-  if (!touched.isEmpty()) Touched(touched);
+  if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
   return true;
 }
 
@@ -606,7 +613,7 @@ int PixelOf(double v) { return static_cast<int>(std::floor(std::clamp(v, -kFarAw
 
 void QtCanvas::SetPixelOnRaster(QImage& image, int x, int y) {
   if (!image.valid(x, y)) return;
-  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = vcl_qt::ToQColor(FPen.Color).rgba();
+  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = PenPixel();
   Touched(QRect(x, y, 1, 1));
 }
 
@@ -689,4 +696,12 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
     phase = std::fmod(phase + length, period);
   }
   return true;
+}
+
+QRgb QtCanvas::PenPixel() {
+  if (FPen.Color != FPixelColour) {
+    FPixelColour = FPen.Color;
+    FPixel = vcl_qt::ToQColor(FPixelColour).rgba();
+  }
+  return FPixel;
 }

@@ -57,6 +57,11 @@ class QtCanvas : public TCanvas {
   void ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);
   bool DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);
   void SetPixelOnRaster(QImage& image, int x, int y);
+  // The pen's colour as a raster pixel, worked out again only when it
+  // changes: lines ask for it once each.
+  QRgb PenPixel();
+  TColor FPixelColour = clWhite;
+  QRgb FPixel = 0xFFFFFFFFu;
   void DrawLineWithPainter(int x0, int y0, int x1, int y1);
 };
 
