@@ -103,9 +103,20 @@ std::vector<Point> ArcPoints(Point centre, Point start, double sweepDegrees, dou
   const double begin = std::atan2(start.y - centre.y, start.x - centre.x);
   const double step = sweepDegrees * std::numbers::pi / 180 / chords;
   points.reserve(chords);
+  // Each point is the last one turned by the step; every 16th is worked out
+  // afresh, so that rounding cannot build up along a long arc.
+  const double turnCos = std::cos(step), turnSin = std::sin(step);
+  double c = std::cos(begin), s = std::sin(begin);
   for (int i = 1; i <= chords; ++i) {
-    const double a = begin + step * i;
-    points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    if (i % 16 == 0) {
+      c = std::cos(begin + step * i);
+      s = std::sin(begin + step * i);
+    } else {
+      const double turned = c * turnCos - s * turnSin;
+      s = s * turnCos + c * turnSin;
+      c = turned;
+    }
+    points.push_back({centre.x + radius * c, centre.y + radius * s});
   }
   // A whole turn ends exactly where it began.
   if (std::fabs(sweepDegrees) == 360) points.back() = start;

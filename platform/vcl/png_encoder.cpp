@@ -27,6 +27,12 @@ bool IndexImage(const QImage& image, std::vector<QRgb>& palette, std::vector<std
     while (x < width) {
       const QRgb pixel = row[x];
       int end = x + 1;
+      // Two pixels a comparison along the run, then the odd one.
+      const std::uint64_t pair = (std::uint64_t{pixel} << 32) | pixel;
+      for (std::uint64_t two = 0; end + 2 <= width; end += 2) {
+        std::memcpy(&two, row + end, sizeof two);
+        if (two != pair) break;
+      }
       while (end < width && row[end] == pixel) ++end;
       const QRgb colour = pixel | 0xFF000000u;
       std::size_t index = 0;
