@@ -96,7 +96,8 @@ def instrument(rng, index):
               "RES BW 100kHz", "VBW 100kHz", f"SWP {rng.choice([20, 50, 100])}ms", f"#{index}"]
     parts.append(rng.choice(sizes) + "SC;")
     for k, text in enumerate(labels):
-        x = P1[0] + (k % 3) * 3300
+        # Four across the top, the rest in two rows of three below.
+        x = P1[0] + (k * 2500 if k < 4 else (k % 3) * 3300)
         y = P2[1] + 150 if k < 4 else P1[1] - 300 - 250 * (k % 2)
         parts.append(f"PU{x},{y};LB{text}{ETX}")
     parts.append("PU;SP0;")
