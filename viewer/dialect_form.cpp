@@ -1,8 +1,7 @@
 #include "viewer/dialect_form.h"
 
+#include "viewer/dialog_frame.h"
 #include "viewer/display_texts.h"
-#include "viewer/settings_texts.h"
-#include "viewer/texts.h"
 
 TDialectForm* DialectForm = nullptr;
 
@@ -15,16 +14,12 @@ constexpr int RowStep = 26;
 constexpr int Rows = 3;
 constexpr int DialogWidth = 240;
 constexpr int ButtonTop = FirstRowTop + Rows * RowStep + 10;
-constexpr int DialogHeight = ButtonTop + 25 + 12;
+constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_frame::Margin;
 
 }  // namespace
 
 TDialectForm::TDialectForm(TComponent* Owner) : TForm(Owner) {
-  SetCaption(display_texts::DialectDialogCaption);
-  Font()->Name = texts::FontName;
-  Font()->SetHeight(-12);
-  FontChanged();
-  SetBounds(260, 120, DialogWidth + 8, DialogHeight + 27);
+  dialog_frame::Begin(*this, display_texts::DialectDialogCaption, DialogWidth, DialogHeight);
 
   int row = 0;
   for (TRadioButton*& button : DialectButtons) {
@@ -35,18 +30,11 @@ TDialectForm::TDialectForm(TComponent* Owner) : TForm(Owner) {
     ++row;
   }
 
-  OkButton = new TButton(this);
-  OkButton->SetCaption(settings_texts::OkCaption);
-  OkButton->SetBounds(DialogWidth - 12 - 75 - 8 - 75, ButtonTop, 75, 25);
-  OkButton->SetTabOrder(row++);
+  const dialog_frame::TButtons buttons =
+      dialog_frame::AddButtons(*this, DialogWidth, ButtonTop, row);
+  OkButton = buttons.Ok;
   OkButton->ModalResult = mrOk;
-  OkButton->SetDefault(true);
-  CancelButton = new TButton(this);
-  CancelButton->SetCaption(settings_texts::CancelCaption);
-  CancelButton->SetBounds(DialogWidth - 12 - 75, ButtonTop, 75, 25);
-  CancelButton->SetTabOrder(row++);
-  CancelButton->ModalResult = mrCancel;
-  CancelButton->SetCancel(true);
+  CancelButton = buttons.Cancel;
 }
 
 void TDialectForm::Load(TPlotDialect Dialect) { DialectButtons[Dialect]->SetChecked(true); }

@@ -4,8 +4,8 @@
 
 #include "comm/comm_ports.h"
 #include "platform/vcl/dialogs.h"
+#include "viewer/dialog_frame.h"
 #include "viewer/settings_texts.h"
-#include "viewer/texts.h"
 
 TLineSettingsForm* LineSettingsForm = nullptr;
 
@@ -21,7 +21,7 @@ constexpr int RowStep = 30;
 constexpr int Rows = 9;
 constexpr int DialogWidth = ControlLeft + ControlWidth + 12;
 constexpr int ButtonTop = FirstRowTop + Rows * RowStep + 10;
-constexpr int DialogHeight = ButtonTop + 25 + 12;
+constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_frame::Margin;
 
 std::vector<AnsiString> Names(std::initializer_list<const char*> names) {
   return std::vector<AnsiString>(names.begin(), names.end());
@@ -35,11 +35,7 @@ std::vector<AnsiString> Names(const char* const (&names)[N]) {
 }  // namespace
 
 TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
-  SetCaption(settings_texts::DialogCaption);
-  Font()->Name = texts::FontName;
-  Font()->SetHeight(-12);
-  FontChanged();
-  SetBounds(260, 120, DialogWidth + 8, DialogHeight + 27);
+  dialog_frame::Begin(*this, settings_texts::DialogCaption, DialogWidth, DialogHeight);
 
   int row = 0;
   const auto place = [&](const char* label, TControl* control) {
@@ -75,18 +71,11 @@ TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
   ShowAfterCaptureBox = new TCheckBox(this);
   place(settings_texts::ShowAfterCaptureLabel, ShowAfterCaptureBox);
 
-  OkButton = new TButton(this);
-  OkButton->SetCaption(settings_texts::OkCaption);
-  OkButton->SetBounds(DialogWidth - 12 - 75 - 8 - 75, ButtonTop, 75, 25);
-  OkButton->SetTabOrder(row++);
+  const dialog_frame::TButtons buttons =
+      dialog_frame::AddButtons(*this, DialogWidth, ButtonTop, row);
+  OkButton = buttons.Ok;
   OkButton->OnClick = [this](TComponent* sender) { OkButtonClick(sender); };
-  OkButton->SetDefault(true);
-  CancelButton = new TButton(this);
-  CancelButton->SetCaption(settings_texts::CancelCaption);
-  CancelButton->SetBounds(DialogWidth - 12 - 75, ButtonTop, 75, 25);
-  CancelButton->SetTabOrder(row++);
-  CancelButton->ModalResult = mrCancel;
-  CancelButton->SetCancel(true);
+  CancelButton = buttons.Cancel;
 }
 
 void TLineSettingsForm::Load(const TLineSettings& Settings) {
