@@ -72,11 +72,12 @@ struct TPageTarget {
 };
 using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 
-// The most memory a TStandardPlot's recording holds: 24 MB keeps a CAD
-// drawing of a few MB (about 16 bytes per point it draws) in memory, and two
-// workers of plotix-render drawing their largest files at once stay within
-// about 50 MB of recordings. A recording that would pass it is dropped; its
-// growth may briefly hold half as much again.
+// The most memory a TStandardPlot's recording holds. A recording takes about
+// 16 bytes per point drawn, 5 to 8 times the file's size (a CAD drawing of
+// 3 MB records in 16 MB): 24 MB keeps the CAD drawings of a few MB that
+// drivers send, and two workers of plotix-render drawing their largest files
+// at once add at most about 50 MB. A recording that would pass it is
+// dropped; its growth may briefly hold half as much again.
 inline constexpr std::size_t kPlotRecordingLimit = std::size_t{24} << 20;
 
 // A standard file, read and interpreted once: the box of each page, and the
