@@ -1,7 +1,8 @@
 // A sink that draws nothing and measures what it is sent: the box around
 // every line, dot, filled area and label, for the whole input and for each
 // page, so that an output can fit the drawing before it draws it (run the
-// interpreter once into a BoundsSink, then again into the real sink).
+// interpreter into a BoundsSink and a CompactRecording at once, then replay
+// the recording into the real sink; or run the interpreter twice).
 //
 // A label's box is estimated from its style: one cell (or 0.6 x the height
 // when the cell width is 0) per character along the run, the height across

@@ -336,14 +336,14 @@ void TForm1::Button3Click(TComponent*) {
   }
   // A standard plot fills the page, which is turned the way the drawing is;
   // the next print of the instrument's dialect finds the paper as it was.
-  const hpgl::Bounds extents = MeasureStandardPlot(PlotFileName, TPlotFrame::Extents).front();
+  const TStandardPlot plot(PlotFileName, TPlotFrame::Extents);
+  const hpgl::Bounds extents = plot.Pages().front();
   const TPrinterOrientation before = printer->Orientation();
   printer->SetOrientation(extents.Width() > extents.Height() ? poLandscape : poPortrait);
   try {
     printer->BeginDoc();
     try {
-      DrawPlotFile(PlotFileName, printer->Canvas(), false, PenCycle, printer->PageWidth(),
-                   printer->PageHeight(), TPlotView{dialect, TPlotFrame::Extents, 0});
+      plot.DrawFitted(printer->Canvas(), printer->PageWidth(), printer->PageHeight(), 0);
     } catch (...) {
       printer->Abort();
       throw;

@@ -63,8 +63,8 @@ void PlotixPicture(const AnsiString& name, TPictureFormat format, std::int32_t& 
   picture.Files.push_back(std::move(bytes));
 }
 
-void StandardPng(const AnsiString& name, const TPictureOptions& options,
-                 const std::vector<hpgl::Bounds>& boxes, TPlotPicture& picture) {
+void StandardPng(const TStandardPlot& plot, const TPictureOptions& options, TPlotPicture& picture) {
+  const std::vector<hpgl::Bounds>& boxes = plot.Pages();
   // One bitmap at a time: a page is encoded when the next begins.
   std::unique_ptr<TBitmap> bitmap;
   const auto encode = [&] {
@@ -75,7 +75,7 @@ void StandardPng(const AnsiString& name, const TPictureOptions& options,
     bitmap.reset();
   };
   try {
-    DrawStandardPlot(name, options.Frame, [&](std::size_t page) {
+    plot.Draw([&](std::size_t page) {
       encode();
       TPageTarget target;
       if (page >= boxes.size()) return target;
@@ -111,15 +111,15 @@ TVectorPictureSize RealSize(const hpgl::Bounds& page) {
   return {units(page.Width()), units(page.Height()), kPlotterUnitsPerInch};
 }
 
-void StandardVector(const AnsiString& name, TPictureFormat format, const TPictureOptions& options,
-                    const std::vector<hpgl::Bounds>& boxes, TPlotPicture& picture) {
+void StandardVector(const TStandardPlot& plot, TPictureFormat format,
+                    const TPictureOptions& options, TPlotPicture& picture) {
   std::vector<hpgl::Bounds> pages;
-  for (const hpgl::Bounds& box : boxes) pages.push_back(RealPage(box, options.Frame));
+  for (const hpgl::Bounds& box : plot.Pages()) pages.push_back(RealPage(box, options.Frame));
   const bool made = DrawVectorPages(
       format == TPictureFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf, RealSize(pages[0]),
       [&](TVectorPages& out) {
         try {
-          DrawStandardPlot(name, options.Frame, [&](std::size_t page) {
+          plot.Draw([&](std::size_t page) {
             TPageTarget target;
             if (page >= pages.size()) return target;
             if (page > 0) out.NextPage(RealSize(pages[page]));
@@ -155,17 +155,17 @@ TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
     PlotixPicture(FileName, Format, PenCycle, picture);
     return picture;
   }
-  std::vector<hpgl::Bounds> boxes;
+  std::unique_ptr<TStandardPlot> plot;
   try {
-    boxes = MeasureStandardPlot(FileName, Options.Frame);
+    plot = std::make_unique<TStandardPlot>(FileName, Options.Frame);
   } catch (const Exception& error) {
     picture.DrawError = error.Message;
     return picture;
   }
   if (Format == TPictureFormat::Png) {
-    StandardPng(FileName, Options, boxes, picture);
+    StandardPng(*plot, Options, picture);
   } else {
-    StandardVector(FileName, Format, Options, boxes, picture);
+    StandardVector(*plot, Format, Options, picture);
   }
   return picture;
 }

@@ -77,6 +77,74 @@ class MeasuringSink : public hpgl::BoundsSink {
     hpgl::BoundsSink::EndPage();
     if (Interpreter != nullptr) PageBoxes.push_back(PageBox(Interpreter->State()));
   }
+
+  // The box of each page by the frame; at least one.
+  std::vector<hpgl::Bounds> Boxes(TPlotFrame frame) const {
+    const hpgl::Bounds initial = PageBox(hpgl::standard::PageState{});
+    std::vector<hpgl::Bounds> boxes;
+    const std::vector<std::optional<hpgl::Bounds>> pages = Pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (frame == TPlotFrame::Page && i < PageBoxes.size()) {
+        boxes.push_back(PageBoxes[i]);
+      } else {
+        boxes.push_back(pages[i].value_or(initial));
+      }
+    }
+    if (boxes.empty()) boxes.push_back(initial);
+    return boxes;
+  }
+};
+
+// Sends every operation both to the measure and to the recording. (Each gets
+// the call as it came: the measure's own Polyline must not reach the
+// recording as LineTos.)
+class MeasureAndRecordSink : public hpgl::Sink {
+ public:
+  MeasureAndRecordSink(hpgl::Sink& measure, hpgl::Sink& record) : FA(measure), FB(record) {}
+  void SetPenColor(hpgl::Color color) override {
+    FA.SetPenColor(color);
+    FB.SetPenColor(color);
+  }
+  void SetPenWidth(double width) override {
+    FA.SetPenWidth(width);
+    FB.SetPenWidth(width);
+  }
+  void SetDash(const hpgl::Dash& dash) override {
+    FA.SetDash(dash);
+    FB.SetDash(dash);
+  }
+  void MoveTo(hpgl::Point to) override {
+    FA.MoveTo(to);
+    FB.MoveTo(to);
+  }
+  void LineTo(hpgl::Point to) override {
+    FA.LineTo(to);
+    FB.LineTo(to);
+  }
+  void Polyline(std::span<const hpgl::Point> points) override {
+    FA.Polyline(points);
+    FB.Polyline(points);
+  }
+  void Dot(hpgl::Point at) override {
+    FA.Dot(at);
+    FB.Dot(at);
+  }
+  void FillPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule) override {
+    FA.FillPolygon(rings, rule);
+    FB.FillPolygon(rings, rule);
+  }
+  void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
+    FA.Text(at, utf8, style);
+    FB.Text(at, utf8, style);
+  }
+  void EndPage() override {
+    FA.EndPage();
+    FB.EndPage();
+  }
+
+ private:
+  hpgl::Sink& FA;
+  hpgl::Sink& FB;
 };
 
 // Hands each page on to its own canvas and placement. The pen's colour, width
@@ -192,21 +260,47 @@ TDialect ResolveDialect(const AnsiString& FileName, TDialect asked) {
   return hpgl::LooksStandard(head) ? TDialect::Standard : TDialect::Plotix;
 }
 
-std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotFrame Frame) {
-  MeasuringSink sink;
-  hpgl::standard::PageState initial;
-  WithFile(FileName, [&](TByteFile& file) { Interpret(file, sink, Frame, &sink.Interpreter); });
-  std::vector<hpgl::Bounds> boxes;
-  const std::vector<std::optional<hpgl::Bounds>> pages = sink.Pages();
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (Frame == TPlotFrame::Page && i < sink.PageBoxes.size()) {
-      boxes.push_back(sink.PageBoxes[i]);
-    } else {
-      boxes.push_back(pages[i].value_or(PageBox(initial)));
-    }
+TStandardPlot::TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
+                             std::size_t RecordingLimit)
+    : FFileName(FileName), FFrame(Frame), FRecording(RecordingLimit) {
+  MeasuringSink measure;
+  MeasureAndRecordSink both(measure, FRecording);
+  WithFile(FileName, [&](TByteFile& file) {
+    FTruncated = Interpret(file, both, Frame, &measure.Interpreter);
+  });
+  FPages = measure.Boxes(Frame);
+}
+
+void TStandardPlot::Draw(const TBeginPage& beginPage) const {
+  if (!Recorded()) {
+    DrawStandardPlot(FFileName, FFrame, beginPage);
+    return;
   }
-  if (boxes.empty()) boxes.push_back(PageBox(initial));
-  return boxes;
+  {
+    PagedSink sink(beginPage);
+    FRecording.Replay(sink);
+    sink.BeginIfNone();
+  }
+  if (FTruncated) {
+    TByteFile file;
+    AssignFile(file, FFileName);
+    FailReadBeyondEnd(file);
+  }
+}
+
+void TStandardPlot::DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const {
+  Draw([&](std::size_t page) {
+    TPageTarget target;
+    if (page == Page && page < FPages.size()) {
+      target.Canvas = Canvas;
+      target.Placement = hpgl::FitInto(FPages[page], Width, Height, kFitMargin);
+    }
+    return target;
+  });
+}
+
+std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotFrame Frame) {
+  return TStandardPlot(FileName, Frame, 0).Pages();
 }
 
 void DrawStandardPlot(const AnsiString& FileName, TPlotFrame Frame, const TBeginPage& beginPage) {
@@ -229,14 +323,6 @@ TDialect DrawPlotFile(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen
     DrawHpgl(FileName, Canvas, ToScreen, PenCycle);
     return dialect;
   }
-  const std::vector<hpgl::Bounds> pages = MeasureStandardPlot(FileName, View.Frame);
-  DrawStandardPlot(FileName, View.Frame, [&](std::size_t page) {
-    TPageTarget target;
-    if (page == View.Page && page < pages.size()) {
-      target.Canvas = Canvas;
-      target.Placement = hpgl::FitInto(pages[page], Width, Height, kFitMargin);
-    }
-    return target;
-  });
+  TStandardPlot(FileName, View.Frame).DrawFitted(Canvas, Width, Height, View.Page);
   return dialect;
 }

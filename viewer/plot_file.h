@@ -7,10 +7,12 @@
 //   mapping onto the 500 x 500 bitmap or the 360-dpi page, the label column,
 //   the caller's pen cycle.
 // - TDialect::Standard, standard HP-GL (hpgl/standard_interpreter.h): the
-//   file is read through the run-time library twice, once to measure each
-//   page and once to draw it, each page placed onto its canvas by a
-//   hpgl::Placement (fitted, or at real size) and drawn with the canvas's
-//   fine drawing (TCanvasSink::TUnits::Fine).
+//   file is read through the run-time library and interpreted once
+//   (TStandardPlot), which measures each page and records its drawing; each
+//   page is then placed onto its canvas by a hpgl::Placement (fitted, or at
+//   real size) and drawn from the recording with the canvas's fine drawing
+//   (TCanvasSink::TUnits::Fine). A file whose recording would pass its limit
+//   is read a second time to draw it, so memory stays bounded.
 // - TDialect::Auto: Standard when the file's head looks like it
 //   (hpgl::LooksStandard), otherwise Plotix.
 //
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "hpgl/bounds_sink.h"
+#include "hpgl/compact_recording.h"
 #include "hpgl/fit.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
@@ -61,11 +64,6 @@ inline constexpr double kFitMargin = 0.02;
 
 // --- Standard files, page by page ---------------------------------------------
 
-// The box of each page of a standard file, in plotter units (0.025 mm, y
-// upward), by the frame; at least one page. Does not raise for a file that
-// ends inside an instruction (DrawStandardPlot does, after drawing).
-std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotFrame Frame);
-
 // Where page `page` (0-based) is drawn: its canvas (nullptr: the page is
 // not drawn) and the placement from plotter units to the canvas's units.
 struct TPageTarget {
@@ -74,11 +72,60 @@ struct TPageTarget {
 };
 using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 
-// Draws every page of a standard file: `beginPage` is called once per page,
-// in order, before the page's first operation (and for a file that draws
-// nothing, once for its blank page), and the page is drawn onto the canvas
-// it names. Canvases get the pen's Color, FineWidth and DashLengths set;
-// nothing else of them changes. Raises as the top of this file says.
+// The most memory a TStandardPlot's recording holds. A recording takes about
+// 16 bytes per point drawn, 5 to 8 times the file's size (a CAD drawing of
+// 3 MB records in 16 MB): 24 MB keeps the CAD drawings of a few MB that
+// drivers send, and two workers of plotix-render drawing their largest files
+// at once add at most about 50 MB. A recording that would pass it is
+// dropped; its growth may briefly hold half as much again.
+inline constexpr std::size_t kPlotRecordingLimit = std::size_t{24} << 20;
+
+// A standard file, read and interpreted once: the box of each page, and the
+// drawing, recorded (hpgl::CompactRecording) to be drawn once the boxes have
+// placed the pages. When the recording would pass RecordingLimit bytes it is
+// dropped, and Draw reads the file again (as DrawStandardPlot).
+class TStandardPlot {
+ public:
+  // Reads the file to its end and closes it. Raises EInOutError when the file
+  // cannot be opened or read; not for a file that ends inside an instruction
+  // (Draw raises that, after drawing).
+  TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
+                std::size_t RecordingLimit = kPlotRecordingLimit);
+
+  // The box of each page in plotter units (0.025 mm, y upward), by the
+  // frame; at least one page. A file that draws nothing has one, the
+  // default P1/P2 box.
+  const std::vector<hpgl::Bounds>& Pages() const { return FPages; }
+  // True when Draw draws from the recording, false when it reads the file
+  // again.
+  bool Recorded() const { return !FRecording.Overflowed(); }
+
+  // Draws every page: `beginPage` is called once per page, in order, before
+  // the page's first operation (and for a file that draws nothing, once for
+  // its blank page), and the page is drawn onto the canvas it names.
+  // Canvases get the pen's Color, FineWidth and DashLengths set; nothing
+  // else of them changes. Raises as the top of this file says. May be
+  // called more than once.
+  void Draw(const TBeginPage& beginPage) const;
+  // Draws page Page fitted into the canvas's area (0, 0) to (Width, Height),
+  // aspect kept, kFitMargin free on each side, centred; a page beyond the
+  // last draws nothing. The canvas is not cleared.
+  void DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const;
+
+ private:
+  AnsiString FFileName;
+  TPlotFrame FFrame;
+  std::vector<hpgl::Bounds> FPages;
+  hpgl::CompactRecording FRecording;
+  bool FTruncated = false;  // the file ended inside an instruction
+};
+
+// The pages' boxes alone: TStandardPlot(FileName, Frame, 0).Pages(), nothing
+// recorded.
+std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotFrame Frame);
+
+// Draws every page as TStandardPlot::Draw does, interpreting the file as it
+// is read (nothing measured, nothing recorded).
 void DrawStandardPlot(const AnsiString& FileName, TPlotFrame Frame, const TBeginPage& beginPage);
 
 // --- One picture, for the window and the printer ------------------------------
@@ -91,8 +138,7 @@ struct TPlotView {
 
 // Draws the file onto Canvas and returns the dialect it was drawn in.
 // Plotix: DrawHpgl(FileName, Canvas, ToScreen, PenCycle), nothing else.
-// Standard: page View.Page fitted into the canvas's area (0, 0) to (Width,
-// Height), aspect kept, kFitMargin free on each side, centred; ToScreen and
-// PenCycle are not used. The canvas is not cleared.
+// Standard: TStandardPlot(FileName, View.Frame).DrawFitted(Canvas, Width,
+// Height, View.Page); ToScreen and PenCycle are not used.
 TDialect DrawPlotFile(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
                       std::int32_t& PenCycle, int Width, int Height, const TPlotView& View);

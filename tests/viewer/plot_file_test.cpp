@@ -1,9 +1,12 @@
 // Plot files of either dialect through viewer/plot_file.h onto real
-// bitmaps: the dialect chosen, pages measured, labels sized by SI and SR and
-// turned by DI, files cut short, and the seven-command dialect unchanged.
+// bitmaps: the dialect chosen, pages measured, a standard file drawn from
+// one reading as from two, labels sized by SI and SR and turned by DI, files
+// cut short, and the seven-command dialect unchanged.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,97 @@ TEST_F(PlotFile, AFileCutShortDrawsWhatCameBeforeAndRaises) {
   EXPECT_NE(message.find("Read beyond end of file"), std::string::npos) << message;
   // The line along y 1000, on the pixel row below y 500 or the one above.
   EXPECT_GE(std::max(Darkness(FBitmap.Pixel(300, 499)), Darkness(FBitmap.Pixel(300, 500))), 128);
+}
+
+// Every page of a standard file, each fitted onto its own 400 x 300 bitmap,
+// as PNG bytes.
+using TDrawPages = std::function<void(const TBeginPage&)>;
+std::vector<std::string> PagesAsPng(const std::vector<hpgl::Bounds>& boxes,
+                                    const TDrawPages& draw) {
+  std::vector<std::unique_ptr<TBitmap>> bitmaps;
+  draw([&](std::size_t page) {
+    auto& bitmap = bitmaps.emplace_back(std::make_unique<TBitmap>());
+    bitmap->SetWidth(400);
+    bitmap->SetHeight(300);
+    return TPageTarget{bitmap->Canvas(), hpgl::FitInto(boxes.at(page), 400, 300, kFitMargin)};
+  });
+  std::vector<std::string> pngs;
+  for (const auto& bitmap : bitmaps) {
+    EXPECT_FALSE(InkOf(*bitmap).Empty());
+    EXPECT_TRUE(bitmap->SaveToPngBytes(pngs.emplace_back()));
+  }
+  return pngs;
+}
+
+TEST_F(PlotFile, ReadOnceAStandardFileDrawsAsReadingItAgainDraws) {
+  // Three pages: pens, widths and line types changing on each and holding
+  // across page ends, fills by either rule, hatching, a circle, labels
+  // turned, centred and broken by CR, dots.
+  const AnsiString name =
+      Folder.Write("pages.hpg",
+                   "IN;SP1;PW.5;LT2,3;PU0,0;PD4000,0,4000,3000;PU;SP2;LT;PA1000,1000;"
+                   "PM0;PD2000,1000,2000,2000;PM1;PU1200,1200;PD1800,1200,1800,1800;PM2;FP;FP1;EP;"
+                   "SI.3,.5;DI1,1;LBHELLO\003;PG;"
+                   "SP3;LT4;PA500,500;PD5000,500;CI800;PU6000,1000;LO5;DI;LBPAGE 2\003;RA7000,2000;"
+                   "FT3,100,45;WG500,0,90;PG;"
+                   "WU0;PW.1;SP4;LT-2;PU0,0;PD300,300;PD300,300;LT;PU;PA2000,2000;PD;PA2000,2000;"
+                   "SR2,4;ES.5;LBlabel\rnext\003;PU;");
+  const std::vector<hpgl::Bounds> boxes = MeasureStandardPlot(name, TPlotFrame::Extents);
+  ASSERT_EQ(boxes.size(), 3u);
+  const std::vector<std::string> expected = PagesAsPng(
+      boxes, [&](const TBeginPage& begin) { DrawStandardPlot(name, TPlotFrame::Extents, begin); });
+  ASSERT_EQ(expected.size(), 3u);
+  struct Case {
+    const char* title;
+    std::size_t limit;
+    bool recorded;
+  };
+  const std::vector<Case> cases = {
+      {"recorded", kPlotRecordingLimit, true},
+      {"past the limit midway: read again", 2000, false},
+      {"nothing recorded", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const int descriptors = OpenDescriptorCount();
+    const TStandardPlot plot(name, TPlotFrame::Extents, c.limit);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);  // read and closed
+    EXPECT_EQ(plot.Recorded(), c.recorded);
+    EXPECT_EQ(plot.Pages(), boxes);
+    const auto draw = [&](const TBeginPage& begin) { plot.Draw(begin); };
+    EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);
+    EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);  // once more, the same
+  }
+}
+
+TEST_F(PlotFile, AStandardFileCutShortIsDrawnFromOneReadingAndThenRaises) {
+  const AnsiString name =
+      Folder.Write("cut.hpg", "IN;SP1;PA1000,1000;PD5000,1000;PU;PA1000,3000;LBUNFINISHED");
+  for (const std::size_t limit : {kPlotRecordingLimit, std::size_t{0}}) {
+    SCOPED_TRACE(limit);
+    const int descriptors = OpenDescriptorCount();
+    const TStandardPlot plot(name, TPlotFrame::Extents, limit);
+    EXPECT_EQ(plot.Pages(), (std::vector<hpgl::Bounds>{{1000, 1000, 5000, 1000}}));
+    FBitmap.SetWidth(0);  // white again
+    FBitmap.SetWidth(600);
+    FBitmap.SetHeight(600);
+    std::string message;
+    try {
+      plot.Draw([&](std::size_t) { return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}}; });
+    } catch (const EInOutError& error) {
+      message = error.Message;
+    }
+    EXPECT_EQ(message, "Read beyond end of file: " + name);
+    EXPECT_GE(std::max(Darkness(FBitmap.Pixel(300, 499)), Darkness(FBitmap.Pixel(300, 500))), 128);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  }
+  const AnsiString missing = Folder.Path.string() + "/missing.hpg";
+  try {
+    TStandardPlot plot(missing, TPlotFrame::Extents);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message, "File not found: " + missing);
+  }
 }
 
 TEST_F(PlotFile, TheWindowsPictureFitsTheChosenPage) {

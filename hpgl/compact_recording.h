@@ -1,0 +1,79 @@
+// A sink that keeps every operation it is sent, compactly, so that they can
+// be sent again, in the same order and with the same values, to another sink
+// (Replay): an interpreter's drawing read from a file once and drawn later,
+// after its pages have been measured.
+//
+// Storage is a few flat streams, not an object per operation: a tag byte per
+// operation, the points one after another (a Polyline's points stay
+// contiguous and are replayed as one span), the other numbers, the counts and
+// small codes, and the labels' bytes. A LineTo costs 17 bytes, each point of
+// a Polyline 16.
+//
+// The memory it may hold is capped: when the streams' reserved memory would
+// pass `limitBytes`, the recording is dropped (its memory freed), later
+// operations are not kept and Overflowed() is true; the caller then draws
+// by interpreting its input again. A limit of 0 keeps nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hpgl/sink.h"
+
+namespace hpgl {
+
+class CompactRecording : public Sink {
+ public:
+  explicit CompactRecording(std::size_t limitBytes) : limit_(limitBytes) {}
+
+  // True once the recording was dropped for passing its limit.
+  bool Overflowed() const { return overflowed_; }
+  // The memory the streams hold now (their reserved capacity).
+  std::size_t Bytes() const;
+  // Sends every kept operation to `out` in the order it came. Nothing when
+  // the recording overflowed.
+  void Replay(Sink& out) const;
+
+  void SetPenColor(Color color) override;
+  void SetPenWidth(double width) override;
+  void SetDash(const Dash& dash) override;
+  void MoveTo(Point to) override;
+  void LineTo(Point to) override;
+  void Polyline(std::span<const Point> points) override;
+  void Dot(Point at) override;
+  void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) override;
+  void Text(Point at, const std::string& utf8, const TextStyle& style) override;
+  void EndPage() override;
+
+ private:
+  enum class Tag : std::uint8_t {
+    kColor,
+    kWidth,
+    kDash,
+    kMove,
+    kLine,
+    kPolyline,
+    kDot,
+    kFill,
+    kText,
+    kEndPage
+  };
+
+  // Makes room for one operation with so many points, numbers, counts and
+  // label bytes, and writes its tag. False, with the recording dropped, when
+  // that would pass the limit (or it was dropped before).
+  bool Begin(Tag tag, std::size_t points, std::size_t numbers, std::size_t counts,
+             std::size_t textBytes);
+
+  std::size_t limit_;
+  bool overflowed_ = false;
+  std::vector<Tag> tags_;
+  std::vector<Point> points_;
+  std::vector<double> numbers_;
+  std::vector<std::uint32_t> counts_;  // sizes, colours, kinds, rules, alignments
+  std::vector<char> text_;
+};
+
+}  // namespace hpgl
