@@ -344,8 +344,18 @@ class Renderer {
         picture_(picture),
         results_(jobs_.size()) {}
 
-  // On the main thread, in input order: what needs the application's one
-  // printer. Everything else waits for Finish.
+  // How much work job i is, to start the heaviest first: the size of its
+  // input, which drawing and reading grow with (0 for a name that is no
+  // file; it gives no picture).
+  std::uintmax_t Weight(std::size_t i) const {
+    struct stat status {};
+    const std::string input = prefix::NativePath(jobs_[i].Input);  // as the renderer opens it
+    if (::stat(input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::uintmax_t>(status.st_size);
+  }
+
+  // On the main thread, in the order of work: what needs the application's
+  // one printer. Everything else waits for Finish.
   void Prepare(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
@@ -380,7 +390,10 @@ class Renderer {
   void Finish(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
-    if (!result.Write) return;
+    if (!result.Write) {
+      std::string().swap(result.Bytes);  // a page that failed to print
+      return;
+    }
     std::string error;
     bool made = true;
     if (result.Draw && !forPrinter_) {
@@ -512,10 +525,13 @@ class Progress {
  public:
   Progress(std::size_t total, bool shown) : total_(total), shown_(shown && total > 1) {}
   void Show(std::size_t done) {
-    if (!shown_) return;
-    std::cerr << "\rplotix-render: " << done << "/" << total_ << " files" << std::flush;
+    done_ = done;
+    if (!shown_ || done_ == 0) return;
+    std::cerr << "\rplotix-render: " << done_ << "/" << total_ << " files" << std::flush;
     visible_ = true;
   }
+  // Puts the line back after a message.
+  void Restore() { Show(done_); }
   // Takes the line away before a message, and at the end.
   void Clear() {
     if (!visible_) return;
@@ -525,6 +541,7 @@ class Progress {
 
  private:
   std::size_t total_;
+  std::size_t done_ = 0;
   bool shown_;
   bool visible_ = false;
 };
@@ -584,17 +601,21 @@ int main(int argc, char** argv) {
   Renderer renderer(std::move(jobs), options.forPrinter, options.picture);
   Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
   bool allWell = true;
-  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count),
-           {[&](std::size_t i) { renderer.Prepare(i); }, [&](std::size_t i) { renderer.Finish(i); },
-            [&](std::size_t i, std::size_t done) {
-              std::string messages;
-              allWell = renderer.Report(i, messages) && allWell;
-              if (!messages.empty()) {
-                progress.Clear();
-                std::cerr << messages << std::flush;
-              }
-              progress.Show(done);
-            }});
+  BatchSteps steps;
+  steps.Weight = [&](std::size_t i) { return renderer.Weight(i); };
+  steps.Draw = [&](std::size_t i) { renderer.Prepare(i); };
+  steps.Finish = [&](std::size_t i) { renderer.Finish(i); };
+  steps.Report = [&](std::size_t i) {
+    std::string messages;
+    allWell = renderer.Report(i, messages) && allWell;
+    if (!messages.empty()) {
+      progress.Clear();
+      std::cerr << messages << std::flush;
+      progress.Restore();
+    }
+  };
+  steps.Progress = [&](std::size_t done) { progress.Show(done); };
+  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count), steps);
   progress.Clear();
   return allWell ? 0 : kExitFailed;
 }
