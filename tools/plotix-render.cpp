@@ -79,8 +79,12 @@ of --size pixels (by default 1600 on its longer side); as SVG and PDF at its
 real size, 0.025 mm per plotter unit, with labels as text that can be
 searched. The drawing's extents are fitted, or with --page the plotter's
 P1/P2 page. A PDF holds every page; PNG and SVG write the second page and
-later ones beside OUTPUT as NAME-2.png, NAME-3.png, ..., each reported. With
---printer a standard file's first page is fitted onto the printed page.)";
+later ones beside OUTPUT as NAME-2.png, NAME-3.png, ..., each reported, or
+as NAME-page-2.png, ... where such a name is another file of the batch.
+Standard output takes one picture: of a file of several pages, PNG and SVG
+write the first page there and report the others as not written. With
+--printer each page is printed on a page of its own, fitted to it and
+turned to landscape when it is wider than tall.)";
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
@@ -172,7 +176,7 @@ void ParseSize(const std::string& text, TPictureOptions& picture) {
 // The command line's options and names, checked.
 void DeclareOptions(TCommandLine& commandLine) {
   commandLine.AddUsage("[options] --out-dir DIR INPUT...");
-  commandLine.AddOption("printer", "draw the printed page instead of the screen picture");
+  commandLine.AddOption("printer", "draw the printed pages instead of the screen picture");
   commandLine.AddOption(
       "out-dir",
       "draw every INPUT into DIR, named after its base name; two inputs with one base "
