@@ -56,32 +56,22 @@ class MemoryFile {
 
 }  // namespace
 
-bool PrintPageToPdf(const PageDrawing& draw, std::string& pdf, std::string& error) {
+bool PrintToPdf(const std::function<void()>& print, std::string& pdf, std::string& error) {
   MemoryFile file;
   if (file.fd() < 0) {
     error = std::strerror(errno);
     return false;
   }
   TPrinter* printer = Printer();
+  printer->SetPdfFileName(file.Path());
   try {
-    printer->SetPdfFileName(file.Path());
-    printer->BeginDoc();
-  } catch (const Exception& e) {
-    error = e.Message;
+    print();
+  } catch (...) {
     printer->SetPdfFileName("");
-    return false;
+    file.ReadAll(pdf);  // what the job printed before the error
+    throw;
   }
-  struct EndOfJob {
-    TPrinter* printer;
-    ~EndOfJob() {
-      printer->EndDoc();  // the page drawn so far is still printed
-      printer->SetPdfFileName("");
-    }
-  };
-  {
-    EndOfJob end{printer};
-    draw(printer->Canvas());
-  }
+  printer->SetPdfFileName("");
   if (!file.ReadAll(pdf)) {
     error = std::strerror(errno);
     return false;
@@ -89,7 +79,8 @@ bool PrintPageToPdf(const PageDrawing& draw, std::string& pdf, std::string& erro
   return true;
 }
 
-bool RasterisePdfPage(const std::string& pdf, std::string& png, std::string& error) {
+bool RasterisePdfPage(const std::string& pdf, std::size_t page, std::string& png,
+                      std::string& error) {
   MemoryFile input;
   int out[2] = {-1, -1};
   if (input.fd() < 0 || !input.WriteAll(pdf) || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -102,8 +93,10 @@ bool RasterisePdfPage(const std::string& pdf, std::string& png, std::string& err
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input.fd(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<std::string> arguments = {"pdftoppm", "-png", "-r", "360", "-aa", "no",
-                                        "-aaVector", "no", "-singlefile", "-"};
+  const std::string number = std::to_string(page);
+  std::vector<std::string> arguments = {"pdftoppm", "-png",      "-r",          "360", "-aa",
+                                        "no",       "-aaVector", "no",          "-f",  number,
+                                        "-l",       number,      "-singlefile", "-"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

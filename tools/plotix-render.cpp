@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,6 +46,7 @@
 #include "viewer/hpgl_renderer.h"
 #include "viewer/plot_export.h"
 #include "viewer/plot_file.h"
+#include "viewer/plot_print.h"
 
 namespace fs = std::filesystem;
 
@@ -77,8 +79,12 @@ of --size pixels (by default 1600 on its longer side); as SVG and PDF at its
 real size, 0.025 mm per plotter unit, with labels as text that can be
 searched. The drawing's extents are fitted, or with --page the plotter's
 P1/P2 page. A PDF holds every page; PNG and SVG write the second page and
-later ones beside OUTPUT as NAME-2.png, NAME-3.png, ..., each reported. With
---printer a standard file's first page is fitted onto the printed page.)";
+later ones beside OUTPUT as NAME-2.png, NAME-3.png, ..., each reported, or
+as NAME-page-2.png, ... where such a name is another file of the batch.
+Standard output takes one picture: of a file of several pages, PNG and SVG
+write the first page there and report the others as not written. With
+--printer each page is printed on a page of its own, fitted to it and
+turned to landscape when it is wider than tall.)";
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
@@ -170,7 +176,7 @@ void ParseSize(const std::string& text, TPictureOptions& picture) {
 // The command line's options and names, checked.
 void DeclareOptions(TCommandLine& commandLine) {
   commandLine.AddUsage("[options] --out-dir DIR INPUT...");
-  commandLine.AddOption("printer", "draw the printed page instead of the screen picture");
+  commandLine.AddOption("printer", "draw the printed pages instead of the screen picture");
   commandLine.AddOption(
       "out-dir",
       "draw every INPUT into DIR, named after its base name; two inputs with one base "
@@ -242,6 +248,10 @@ struct Job {
   std::string Output;  // as given or made; "-" for standard output
   Format Kind = Format::Png;
   std::string Note;  // said before the job's own messages (a changed name)
+  // Later pages of a standard file: PageStem + 2, 3, ... + the output's
+  // extension; PageNote says why, when that is not OUTPUT's own name + "-".
+  std::string PageStem;
+  std::string PageNote;
 };
 
 // The format an output name asks for; a usage error for an unknown extension.
@@ -272,10 +282,68 @@ std::optional<std::pair<dev_t, ino_t>> FileId(const std::string& path) {
   return std::make_pair(status.st_dev, status.st_ino);
 }
 
+// A file name's stem and extension, split at the extension's dot.
+std::pair<std::string, std::string> StemAndExtension(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  return {path.substr(0, path.size() - extension.size()), extension};
+}
+
+// The later pages of a standard file are written beside its output as
+// NAME-2.EXT, NAME-3.EXT, ... A name of that form can be another output of
+// the batch or an input (a.plt of two pages beside an input a-2.plt): such
+// a job's pages are named NAME-page-2.EXT, ... instead (NAME-page2-2.EXT
+// when that is taken too), decided here for every job, so that the names
+// do not depend on which pages a worker has written first. Two jobs never
+// share a family of page names: their NAMEs differ.
+void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs) {
+  // Every name a page must not take, and the families "NAME-|EXT" that one
+  // of them belongs to (a page number from 2 on), with the name's owner.
+  std::map<std::string, std::string> taken;
+  for (const std::string& input : inputs) taken.emplace(input, ShellQuoted(input) + " is an input");
+  for (const Job& job : jobs) {
+    if (job.Output == "-") continue;
+    taken.emplace(Identity(job.Output),
+                  ShellQuoted(job.Output) + " is the picture of " + ShellQuoted(job.Input));
+  }
+  std::map<std::string, std::string> blocked;
+  for (const auto& [name, owner] : taken) {
+    const auto [stem, extension] = StemAndExtension(name);
+    const std::size_t dash = stem.rfind('-');
+    if (dash == std::string::npos || dash + 1 == stem.size()) continue;
+    const std::string number = stem.substr(dash + 1);
+    const bool pageNumber = number[0] >= '2' || (number[0] == '1' && number.size() > 1);
+    if (!pageNumber || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    blocked.emplace(stem.substr(0, dash + 1) + "|" + extension, owner);
+  }
+  // The families the jobs have by their own names come first.
+  std::set<std::string> used;
+  for (const Job& job : jobs) {
+    const auto [stem, extension] = StemAndExtension(Identity(job.Output));
+    used.insert(stem + "-|" + extension);
+  }
+  for (Job& job : jobs) {
+    const auto [stem, extension] = StemAndExtension(job.Output);
+    job.PageStem = stem + "-";
+    if (job.Output == "-") continue;
+    const auto [identity, identityExtension] = StemAndExtension(Identity(job.Output));
+    const auto clash = blocked.find(identity + "-|" + identityExtension);
+    if (clash == blocked.end()) continue;
+    for (int n = 1;; ++n) {
+      const std::string suffix = "-page" + (n > 1 ? std::to_string(n) : "") + "-";
+      const std::string key = identity + suffix + "|" + identityExtension;
+      if (blocked.count(key) > 0 || !used.insert(key).second) continue;
+      job.PageStem = stem + suffix;
+      break;
+    }
+    job.PageNote = clash->second;
+  }
+}
+
 std::vector<Job> PlanJobs(const Options& o) {
   std::vector<Job> jobs;
   if (!o.outDir) {
-    jobs.push_back({o.names[0], o.names[1], Format::Png, ""});  // the format once the name is safe
+    jobs.push_back(
+        {o.names[0], o.names[1], Format::Png, "", "", ""});  // the format once the name is safe
   } else {
     std::error_code error;
     const fs::file_status status = fs::status(*o.outDir, error);
@@ -297,7 +365,7 @@ std::vector<Job> PlanJobs(const Options& o) {
         note = ShellQuoted(input) + ": written as " + ShellQuoted(output) + ", since " +
                ShellQuoted(first) + " is an earlier input's picture";
       }
-      jobs.push_back({input, output, format, note});
+      jobs.push_back({input, output, format, note, "", ""});
     }
   }
   // An output must never replace a plot it is drawn from.
@@ -316,6 +384,7 @@ std::vector<Job> PlanJobs(const Options& o) {
     }
   }
   if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
+  NameLaterPages(jobs, inputs);
   return jobs;
 }
 
@@ -324,10 +393,12 @@ std::vector<Job> PlanJobs(const Options& o) {
 // What a job has made so far, and how it went.
 struct Result {
   bool Draw = false;                // the picture is still to be drawn (on a worker)
-  TVectorPictureSize PageSize;      // a printed page drawn as SVG: the printer's page
-  std::string Bytes;                // a finished file, or the page's PDF
+  TVectorPictureSize PageSize;      // printed pages drawn as SVG: the printer's page upright,
+  TVectorPictureSize LandscapeSize;     // and turned
+  std::string Bytes;                    // a finished file, or the printed pages' PDF
   std::vector<std::string> LaterPages;  // standard HP-GL as PNG or SVG: pages 2, 3, ...
-  bool RasterisePage = false;       // Bytes is a PDF page to turn into a PNG
+  std::size_t PrintedPages = 0;         // the pages of the PDF in Bytes
+  bool RasterisePage = false;           // Bytes is a PDF whose pages become PNGs
   bool Write = true;                // false: the input could not be read
   bool Ok = true;
   std::string Messages;
@@ -344,8 +415,18 @@ class Renderer {
         picture_(picture),
         results_(jobs_.size()) {}
 
-  // On the main thread, in input order: what needs the application's one
-  // printer. Everything else waits for Finish.
+  // How much work job i is, to start the heaviest first: the size of its
+  // input, which drawing and reading grow with (0 for a name that is no
+  // file; it gives no picture).
+  std::uintmax_t Weight(std::size_t i) const {
+    struct stat status {};
+    const std::string input = prefix::NativePath(jobs_[i].Input);  // as the renderer opens it
+    if (::stat(input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::uintmax_t>(status.st_size);
+  }
+
+  // On the main thread, in the order of work: what needs the application's
+  // one printer. Everything else waits for Finish.
   void Prepare(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
@@ -358,19 +439,18 @@ class Renderer {
     if (!forPrinter_) {
       result.Draw = true;
     } else if (job.Kind == Format::Svg) {
+      // The paper as the printer has it, and turned: a standard page takes
+      // the way that fits it, as printed.
       TPrinter* printer = Printer();
+      const TPrinterOrientation before = printer->Orientation();
       result.PageSize = {printer->PageWidth(), printer->PageHeight(), kPagePixelsPerInch};
+      printer->SetOrientation(before == poLandscape ? poPortrait : poLandscape);
+      result.LandscapeSize = {printer->PageWidth(), printer->PageHeight(), kPagePixelsPerInch};
+      printer->SetOrientation(before);
+      if (before == poLandscape) std::swap(result.PageSize, result.LandscapeSize);
       result.Draw = true;
     } else {
-      std::string error;
-      TPrinter* printer = Printer();
-      const TVectorPictureSize page{printer->PageWidth(), printer->PageHeight(),
-                                    kPagePixelsPerInch};
-      if (!PrintPageToPdf([&](TCanvas* canvas) { DrawPlot(job, result, canvas, false, page); },
-                          result.Bytes, error)) {
-        Fail(result, "cannot print " + job.Input + ": " + error);
-        result.Write = false;
-      }
+      Print(job, result);
       result.RasterisePage = job.Kind == Format::Png;
     }
   }
@@ -380,7 +460,10 @@ class Renderer {
   void Finish(std::size_t i) {
     const Job& job = jobs_[i];
     Result& result = results_[i];
-    if (!result.Write) return;
+    if (!result.Write) {
+      std::string().swap(result.Bytes);  // a page that failed to print
+      return;
+    }
     std::string error;
     bool made = true;
     if (result.Draw && !forPrinter_) {
@@ -405,19 +488,19 @@ class Renderer {
       result.LaterPages.assign(std::make_move_iterator(picture.Files.begin() + 1),
                                std::make_move_iterator(picture.Files.end()));
     } else if (result.Draw) {
-      const TVectorPictureSize size = result.PageSize;
-      const TVectorFormat format =
-          job.Kind == Format::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
-      if (!DrawVectorPicture(
-              format, size, [&](TCanvas* canvas) { DrawPlot(job, result, canvas, false, size); },
-              result.Bytes)) {
+      if (!DrawPrintedPagesAsSvg(job, result)) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
       }
+      if (!result.Write) return;  // nothing could be read
     } else if (result.RasterisePage) {
-      std::string png;
-      made = RasterisePdfPage(result.Bytes, png, error);
-      result.Bytes.swap(png);
+      std::vector<std::string> pngs(result.PrintedPages);
+      for (std::size_t page = 0; page < pngs.size() && made; ++page) {
+        made = RasterisePdfPage(result.Bytes, page + 1, pngs[page], error);
+      }
+      result.Bytes.swap(pngs[0]);
+      result.LaterPages.assign(std::make_move_iterator(pngs.begin() + 1),
+                               std::make_move_iterator(pngs.end()));
     }
     const bool written =
         made && (job.Output == "-" ? WriteStandardOutput(result.Bytes, error)
@@ -462,22 +545,29 @@ class Renderer {
   }
 
   // Pages 2, 3, ... of a standard file beside the output, each reported.
+  // Standard output takes one picture: the first page; the rest are not
+  // written, and the message says how to have them.
   static void WriteLaterPages(const Job& job, Result& result) {
     if (result.LaterPages.empty()) return;
     if (job.Output == "-") {
-      Fail(result, job.Input + ": " + std::to_string(result.LaterPages.size() + 1) +
-                       " pages; standard output takes only the first");
+      const std::string last = std::to_string(result.LaterPages.size() + 1);
+      const std::string extension = ExtensionOf(job.Kind);
+      Fail(result, job.Input + ": " +
+                       (last == "2" ? "page 2 was" : "pages 2 to " + last + " were") +
+                       " not written: standard output takes one picture, the first page; name "
+                       "an OUTPUT file to have the later pages beside it (NAME-2" +
+                       extension + ", ...), or write a PDF, which holds every page");
+      result.LaterPages.clear();
+      return;
     }
-    for (std::size_t i = 0; i < result.LaterPages.size() && job.Output != "-"; ++i) {
-      const fs::path output(job.Output);
-      const std::string name =
-          (output.parent_path() /
-           (output.stem().string() + "-" + std::to_string(i + 2) + output.extension().string()))
-              .string();
+    const std::string extension = fs::path(job.Output).extension().string();
+    for (std::size_t i = 0; i < result.LaterPages.size(); ++i) {
+      const std::string name = job.PageStem + std::to_string(i + 2) + extension;
       std::string error;
       if (WriteFileWhole(name, result.LaterPages[i], error)) {
-        result.Messages += "plotix-render: " + job.Input + ": page " + std::to_string(i + 2) +
-                           " written as " + name + "\n";
+        result.Messages +=
+            "plotix-render: " + job.Input + ": page " + std::to_string(i + 2) + " written as " +
+            name + (i == 0 && !job.PageNote.empty() ? ", since " + job.PageNote : "") + "\n";
       } else {
         Fail(result, "cannot write " + name + ": " + error);
       }
@@ -485,20 +575,77 @@ class Renderer {
     result.LaterPages.clear();
   }
 
-  // The printed page: as the print command draws it; a standard file's
-  // first page fitted onto the page.
-  void DrawPlot(const Job& job, Result& result, TCanvas* canvas, bool toScreen,
-                const TVectorPictureSize& page) const {
-    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
-    std::int32_t penCycle = 0;
+  // On the main thread: the printed pages as the print command prints them
+  // (viewer/plot_print.h), into a PDF in Bytes. A file that fails while it
+  // is drawn keeps the pages drawn before the error.
+  void Print(const Job& job, Result& result) const {
+    std::string error;
+    bool started = true;
     try {
-      TPlotView view;
-      view.Dialect = picture_.Dialect;
-      view.Frame = picture_.Frame;
-      DrawPlotFile(input, canvas, toScreen, penCycle, page.Width, page.Height, view);
-    } catch (const Exception& error) {
-      Fail(result, job.Input + ": " + error.Message);
+      if (!PrintToPdf(
+              [&] {
+                std::int32_t penCycle = 0;  // as the print command sets it
+                PrintPlotFile(AnsiString(job.Input), picture_.Dialect, picture_.Frame, penCycle,
+                              TPrintFailure::PrintDrawn);
+              },
+              result.Bytes, error)) {
+        Fail(result, "cannot print " + job.Input + ": " + error);
+        started = false;
+      }
+    } catch (const EPrinter& failure) {
+      Fail(result, "cannot print " + job.Input + ": " + failure.Message);
+      started = false;
+    } catch (const Exception& failure) {
+      Fail(result, job.Input + ": " + failure.Message);
     }
+    result.PrintedPages = static_cast<std::size_t>(std::max(Printer()->PageNumber(), 1));
+    if (!started || result.Bytes.empty()) result.Write = false;  // no job, no PDF
+  }
+
+  // On a worker thread: the printed pages as SVG, each the printer's page
+  // turned as the print command turns it (a file of the instrument's
+  // dialect: one page, the paper as the printer has it). False when a page
+  // cannot be drawn at all; an error met in the file is reported once.
+  bool DrawPrintedPagesAsSvg(const Job& job, Result& result) const {
+    const AnsiString input = job.Input;  // the system's strings are UTF-8, as file names are
+    std::string fileError;
+    std::vector<std::string> files;
+    try {
+      std::vector<hpgl::Bounds> pages;
+      if (ResolveDialect(input, picture_.Dialect) == TDialect::Standard) {
+        pages = MeasureStandardPlot(input, picture_.Frame);
+      }
+      for (std::size_t page = 0; page < std::max<std::size_t>(pages.size(), 1); ++page) {
+        const TVectorPictureSize size =
+            !pages.empty() && PrintOrientation(pages[page]) == poLandscape ? result.LandscapeSize
+                                                                           : result.PageSize;
+        std::string& file = files.emplace_back();
+        const bool drawn = DrawVectorPicture(
+            TVectorFormat::Svg, size,
+            [&](TCanvas* canvas) {
+              std::int32_t penCycle = 0;
+              try {
+                DrawPlotFile(input, canvas, false, penCycle, size.Width, size.Height,
+                             TPlotView{picture_.Dialect, picture_.Frame, page});
+              } catch (const Exception& error) {
+                if (fileError.empty()) fileError = error.Message;
+              }
+            },
+            file);
+        if (!drawn) return false;
+      }
+    } catch (const Exception& error) {
+      if (fileError.empty()) fileError = error.Message;
+    }
+    if (!fileError.empty()) Fail(result, job.Input + ": " + fileError);
+    if (files.empty()) {
+      result.Write = false;
+      return true;
+    }
+    result.Bytes.swap(files[0]);
+    result.LaterPages.assign(std::make_move_iterator(files.begin() + 1),
+                             std::make_move_iterator(files.end()));
+    return true;
   }
 
   std::vector<Job> jobs_;
@@ -512,10 +659,13 @@ class Progress {
  public:
   Progress(std::size_t total, bool shown) : total_(total), shown_(shown && total > 1) {}
   void Show(std::size_t done) {
-    if (!shown_) return;
-    std::cerr << "\rplotix-render: " << done << "/" << total_ << " files" << std::flush;
+    done_ = done;
+    if (!shown_ || done_ == 0) return;
+    std::cerr << "\rplotix-render: " << done_ << "/" << total_ << " files" << std::flush;
     visible_ = true;
   }
+  // Puts the line back after a message.
+  void Restore() { Show(done_); }
   // Takes the line away before a message, and at the end.
   void Clear() {
     if (!visible_) return;
@@ -525,6 +675,7 @@ class Progress {
 
  private:
   std::size_t total_;
+  std::size_t done_ = 0;
   bool shown_;
   bool visible_ = false;
 };
@@ -584,17 +735,21 @@ int main(int argc, char** argv) {
   Renderer renderer(std::move(jobs), options.forPrinter, options.picture);
   Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
   bool allWell = true;
-  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count),
-           {[&](std::size_t i) { renderer.Prepare(i); }, [&](std::size_t i) { renderer.Finish(i); },
-            [&](std::size_t i, std::size_t done) {
-              std::string messages;
-              allWell = renderer.Report(i, messages) && allWell;
-              if (!messages.empty()) {
-                progress.Clear();
-                std::cerr << messages << std::flush;
-              }
-              progress.Show(done);
-            }});
+  BatchSteps steps;
+  steps.Weight = [&](std::size_t i) { return renderer.Weight(i); };
+  steps.Draw = [&](std::size_t i) { renderer.Prepare(i); };
+  steps.Finish = [&](std::size_t i) { renderer.Finish(i); };
+  steps.Report = [&](std::size_t i) {
+    std::string messages;
+    allWell = renderer.Report(i, messages) && allWell;
+    if (!messages.empty()) {
+      progress.Clear();
+      std::cerr << messages << std::flush;
+      progress.Restore();
+    }
+  };
+  steps.Progress = [&](std::size_t done) { progress.Show(done); };
+  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count), steps);
   progress.Clear();
   return allWell ? 0 : kExitFailed;
 }

@@ -16,6 +16,7 @@ struct TPrinter::Impl {
   std::unique_ptr<QtCanvas> canvas;
   bool printing = false;
   bool aborted = false;
+  int pageNumber = 0;
   // A PDF file whose name Qt cannot carry (not UTF-8): the job is written
   // to pdfTemporary, a name Qt can give, and moved there when it ends.
   std::string pdfTarget;

@@ -88,6 +88,7 @@ void TPrinter::BeginDoc() {
   FImpl->painter.setRenderHint(QPainter::Antialiasing, false);
   FImpl->printing = true;
   FImpl->aborted = false;
+  FImpl->pageNumber = 1;
   FImpl->canvas->PenPos = {0, 0};
 }
 
@@ -100,6 +101,13 @@ void TPrinter::EndDoc() {
   if (!FImpl->pdfTarget.empty() && !MovePdf(FImpl->pdfTemporary, FImpl->pdfTarget)) {
     QFile::remove(FImpl->pdfTemporary);
   }
+}
+
+void TPrinter::NewPage() {
+  if (!FImpl->printing) throw EPrinter("Printer is not currently printing");
+  if (!FImpl->Device().newPage()) throw EPrinter("Printer cannot start a new page");
+  ++FImpl->pageNumber;
+  FImpl->canvas->PenPos = {0, 0};
 }
 
 void TPrinter::Abort() {
@@ -134,6 +142,7 @@ void TPrinter::SetPdfFileName(const AnsiString& fileName) {
 
 bool TPrinter::Printing() const { return FImpl->printing; }
 bool TPrinter::Aborted() const { return FImpl->aborted; }
+int TPrinter::PageNumber() const { return FImpl->pageNumber; }
 TCanvas* TPrinter::Canvas() { return FImpl->canvas.get(); }
 
 int TPrinter::PageWidth() const {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/dialogs.h"
@@ -161,6 +162,51 @@ TEST_F(PrintTest, TheOrientationTurnsThePageOfTheNextJobs) {
     EXPECT_EQ(pageWidth > pageHeight, orientation == poLandscape);
     const QImage page = Render(pdf);
     EXPECT_LT(qGray(page.pixel(OnPage(w - 540, h - 540))), 64);  // the square is on the page
+  }
+}
+
+// A job of several pages: each page takes the orientation set before it
+// began, and the canvas measures and draws the page it is on.
+TEST_F(PrintTest, NewPageStartsAPageTurnedAsSetBeforeIt) {
+  TPrinter* printer = Printer();
+  EXPECT_THROW(printer->NewPage(), EPrinter);
+  const TPrinterOrientation before = printer->Orientation();
+  const std::string pdf = FFolder / "pages.pdf";
+  printer->SetPdfFileName(pdf);
+  const std::vector<TPrinterOrientation> turns = {poPortrait, poLandscape, poLandscape, poPortrait};
+  std::vector<QPoint> squares;  // the centre of each page's square, on the page at 72 per inch
+  for (std::size_t page = 0; page < turns.size(); ++page) {
+    printer->SetOrientation(turns[page]);
+    if (page == 0) {
+      printer->BeginDoc();
+    } else {
+      printer->NewPage();
+    }
+    EXPECT_EQ(static_cast<int>(page + 1), printer->PageNumber());
+    const int w = printer->PageWidth(), h = printer->PageHeight();
+    EXPECT_EQ(turns[page] == poLandscape, w > h);
+    printer->Canvas()->Brush()->Color = clBlack;
+    printer->Canvas()->FillRect({w - 720, h - 720, w - 360, h - 360});
+    squares.push_back(OnPage(w - 540, h - 540));
+  }
+  printer->EndDoc();
+  printer->SetOrientation(before);
+  EXPECT_EQ(static_cast<int>(turns.size()), printer->PageNumber());
+  ASSERT_EQ(PageCount(pdf), static_cast<int>(turns.size()));
+  for (std::size_t page = 0; page < turns.size(); ++page) {
+    SCOPED_TRACE(page + 1);
+    const std::string number = std::to_string(page + 1);
+    const std::string info = Shell("pdfinfo -f " + number + " -l " + number + " '" + pdf + "'");
+    double width = 0, height = 0;
+    const std::size_t at = info.find("size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "size: %lf x %lf", &width, &height), 2) << info;
+    EXPECT_EQ(turns[page] == poLandscape, width > height);
+    Shell("pdftoppm -r 72 -png -f " + number + " -l " + number + " -singlefile '" + pdf + "' '" +
+          FFolder / "page" + "'");
+    const QImage image = QImage(QString::fromStdString(FFolder / "page.png"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LT(qGray(image.pixel(squares[page])), 64);  // the square is on its page
   }
 }
 
