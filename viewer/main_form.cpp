@@ -12,6 +12,7 @@
 #include "viewer/hpgl_renderer.h"
 #include "viewer/line_settings_form.h"
 #include "viewer/main_form_layout.h"
+#include "viewer/plot_print.h"
 #include "viewer/settings_texts.h"
 #include "viewer/texts.h"
 
@@ -320,40 +321,8 @@ void TForm1::LineSettingsClick(TComponent*) {
 void TForm1::Button3Click(TComponent*) {
   if (!PrintDialog1->Execute()) return;
   RestartPenCycle();
-  TPrinter* printer = Printer();
-  const TDialect dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
-  if (dialect == TDialect::Plotix) {
-    printer->BeginDoc();
-    try {
-      DrawHpgl(PlotFileName, printer->Canvas(), false);
-    } catch (...) {
-      // A job left open would refuse every later print.
-      printer->Abort();
-      throw;
-    }
-    printer->EndDoc();
-    return;
-  }
-  // A standard plot fills the page, which is turned the way the drawing is;
-  // the next print of the instrument's dialect finds the paper as it was.
-  const TStandardPlot plot(PlotFileName, TPlotFrame::Extents);
-  const hpgl::Bounds extents = plot.Pages().front();
-  const TPrinterOrientation before = printer->Orientation();
-  printer->SetOrientation(extents.Width() > extents.Height() ? poLandscape : poPortrait);
-  try {
-    printer->BeginDoc();
-    try {
-      plot.DrawFitted(printer->Canvas(), printer->PageWidth(), printer->PageHeight(), 0);
-    } catch (...) {
-      printer->Abort();
-      throw;
-    }
-    printer->EndDoc();
-  } catch (...) {
-    printer->SetOrientation(before);
-    throw;
-  }
-  printer->SetOrientation(before);
+  PrintPlotFile(PlotFileName, ToDialect(DisplaySettings().Dialect), TPlotFrame::Extents, PenCycle,
+                TPrintFailure::Abort);
 }
 
 void TForm1::Button4Click(TComponent*) {

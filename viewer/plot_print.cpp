@@ -50,11 +50,12 @@ std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFra
     job.Done();
     return 1;
   }
-  const std::vector<hpgl::Bounds> pages = MeasureStandardPlot(FileName, Frame);
+  const TStandardPlot plot(FileName, Frame);
+  const std::vector<hpgl::Bounds>& pages = plot.Pages();
   PrintJob job(printer, OnFailure);
   printer->SetOrientation(PrintOrientation(pages.front()));
   printer->BeginDoc();
-  DrawStandardPlot(FileName, Frame, [&](std::size_t page) {
+  plot.Draw([&](std::size_t page) {
     TPageTarget target;
     if (page >= pages.size()) return target;  // the measure saw no such page
     if (page > 0) {

@@ -521,6 +521,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardPrintTest,
                                            PrintCase{"TallIsPortrait", kTallRectangle, false, 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each plot of a file is a printed page of its own, turned its own way.
+TEST_F(DisplayTest, EveryPlotOfAStandardFileIsAPrintedPage) {
+  UseSettings("[Display]\nDialect=standard\n");
+  Display(PlotFile("two.plt", kWideRectangle + "PG;" + kTallRectangle));
+  const fs::path pdf = prefix_.Root() / "two.pdf";
+  PrintToPdf(pdf);
+  Form1->Button3->Click();
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(PdfPages(pdf), 2);
+  const std::string info = viewer_test::Run("pdfinfo -f 1 -l 2 '" + pdf.string() + "' 2>/dev/null");
+  std::vector<bool> landscape;
+  const std::regex size(R"(Page +[12] size:\s+([0-9.]+) x ([0-9.]+))");
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator(); ++it) {
+    landscape.push_back(std::stod((*it)[1]) > std::stod((*it)[2]));
+  }
+  EXPECT_EQ(landscape, (std::vector<bool>{true, false}));
+}
+
 // ---- "画像を保存…" ---------------------------------------------------------------------
 
 std::string WithoutCreationDate(std::string pdf) {
