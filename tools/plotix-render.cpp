@@ -611,9 +611,12 @@ class Renderer {
     std::string fileError;
     std::vector<std::string> files;
     try {
+      // A standard file is read once for all its pages.
+      std::unique_ptr<TStandardPlot> plot;
       std::vector<hpgl::Bounds> pages;
       if (ResolveDialect(input, picture_.Dialect) == TDialect::Standard) {
-        pages = MeasureStandardPlot(input, picture_.Frame);
+        plot = std::make_unique<TStandardPlot>(input, picture_.Frame);
+        pages = plot->Pages();
       }
       for (std::size_t page = 0; page < std::max<std::size_t>(pages.size(), 1); ++page) {
         const TVectorPictureSize size =
@@ -625,8 +628,12 @@ class Renderer {
             [&](TCanvas* canvas) {
               std::int32_t penCycle = 0;
               try {
-                DrawPlotFile(input, canvas, false, penCycle, size.Width, size.Height,
-                             TPlotView{picture_.Dialect, picture_.Frame, page});
+                if (plot) {
+                  plot->DrawFitted(canvas, size.Width, size.Height, page);
+                } else {
+                  DrawPlotFile(input, canvas, false, penCycle, size.Width, size.Height,
+                               TPlotView{TDialect::Plotix, picture_.Frame, page});
+                }
               } catch (const Exception& error) {
                 if (fileError.empty()) fileError = error.Message;
               }
