@@ -103,8 +103,10 @@ class Session:
 def start_xvfb(session):
     """A virtual display on a free number, which Xvfb chooses and reports."""
     read_end, write_end = os.pipe()
+    # -noreset: by default the server resets when its last client leaves,
+    # and a client connecting meanwhile (the next plotix-disp) is refused.
     proc = session.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                  "-nolisten", "tcp"], pass_fds=(write_end,))
+                                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
     os.close(write_end)
     # It writes the number and the newline apart; the pipe stays open until
     # the end, or its second write would fail and end it.

@@ -363,7 +363,8 @@ class Tree(unittest.TestCase):
         try:
             read_end, write_end = os.pipe()
             processes.append(subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"],
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             os.close(write_end)
             with os.fdopen(read_end, "rb") as numbers:
