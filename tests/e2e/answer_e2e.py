@@ -18,7 +18,6 @@ Exit status 0 passed, 1 failed, 77 skipped (something needed is missing).
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 
@@ -101,9 +100,7 @@ def run(args, work):
         play(session, args, work, "answered", [], 5000, 0, ANSWERS)
         play(session, args, work, "unanswered", ["--answer-queries", "false"], 700, 5, UNANSWERED)
     except Failure as failure:
-        logs = "".join(f"\n--- {name} log:\n{session.log_of(name)}"
-                       for name in ("answered-disp", "answered-device", "unanswered-disp",
-                                    "unanswered-device"))
+        logs = session.logs(("answered-disp", "answered-device", "unanswered-disp", "unanswered-device"))
         raise Failure(f"{failure}{logs}") from None
     finally:
         session.stop_all()
@@ -114,11 +111,9 @@ def main():
     parser.add_argument("--disp", required=True)
     parser.add_argument("--device", required=True)
     args = parser.parse_args()
-    missing = [p for p in (args.disp, args.device) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool", "xwd") if shutil.which(t) is None]
+    missing = e2e.not_available((args.disp, args.device), ("Xvfb", "xdotool", "xwd"))
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return e2e.SKIP
+        return e2e.skipped(missing)
     return e2e.run_in_work_folder("plotix-answer-e2e-", run, args)
 
 

@@ -86,6 +86,11 @@ class Session:
         except OSError:
             return ""
 
+    def logs(self, names=None):
+        """The logs of the named processes (all of them by default), for a failure's message."""
+        names = names or [name for name, _ in self.processes]
+        return "".join(f"\n--- {name} log:\n{self.log_of(name)}" for name in names)
+
     def stop_all(self):
         for name, proc in reversed(self.processes):
             if proc.poll() is None:
@@ -98,6 +103,17 @@ class Session:
                     proc.wait()
         for fd in self.keep_open:
             os.close(fd)
+
+
+def not_available(paths, tools):
+    """What a run needs and lacks: the named files that do not exist, the tools not on the PATH."""
+    missing = [p for p in paths if not p or not os.path.exists(p)]
+    return missing + [t for t in tools if shutil.which(t) is None]
+
+
+def skipped(missing):
+    print(f"SKIPPED: not available: {', '.join(missing)}")
+    return SKIP
 
 
 def start_xvfb(session):
@@ -319,11 +335,9 @@ def main():
     parser.add_argument("--out-dir", required=True, help="where the screenshot and a failed run's files go")
     args = parser.parse_args()
 
-    missing = [p for p in (args.disp, args.device, args.render, args.sample) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool", "xclip", "xwd") if shutil.which(t) is None]
+    missing = not_available((args.disp, args.device, args.render, args.sample), ("Xvfb", "xdotool", "xclip", "xwd"))
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return SKIP
+        return skipped(missing)
 
     os.makedirs(args.out_dir, exist_ok=True)
     return run_in_work_folder("plotix-e2e-", run, args, keep_failed_in=args.out_dir)

@@ -76,11 +76,9 @@ def main():
     # plotix-disp runs in the sample's folder.
     args.disp, args.render, args.sample = (os.path.abspath(p) if p else p
                                            for p in (args.disp, args.render, args.sample))
-    missing = [p for p in (args.disp, args.render, args.sample) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool", "xclip", "xwd") if shutil.which(t) is None]
+    missing = e2e.not_available((args.disp, args.render, args.sample), ("Xvfb", "xdotool", "xclip", "xwd"))
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return e2e.SKIP
+        return e2e.skipped(missing)
     return e2e.run_in_work_folder("plotix-file-e2e-", run, args)
 
 

@@ -15,7 +15,6 @@ Exit status 0 passed, 1 failed, 77 skipped (something needed is missing).
 import argparse
 import fcntl
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -156,11 +155,9 @@ def main():
     parser.add_argument("--device", required=True)
     parser.add_argument("--render", required=True)
     args = parser.parse_args()
-    missing = [p for p in (args.disp, args.device, args.render) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool", "xwd") if shutil.which(t) is None]
+    missing = e2e.not_available((args.disp, args.device, args.render), ("Xvfb", "xdotool", "xwd"))
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return e2e.SKIP
+        return e2e.skipped(missing)
     return e2e.run_in_work_folder("plotix-listen-e2e-", run, args)
 
 

@@ -15,13 +15,12 @@ Exit status 0 passed, 1 failed, 77 skipped (something needed is missing).
 """
 import argparse
 import os
-import shutil
 import signal
 import sys
 import time
 
-from capture_e2e import SKIP, Failure, Session, find_window, log, run_in_work_folder, start_xvfb, visible_windows, \
-    wait_until
+from capture_e2e import Failure, Session, find_window, log, not_available, run_in_work_folder, skipped, start_xvfb, \
+    visible_windows, wait_until
 
 BUTTON1_CENTRE = (8 + 81 // 2, 416 + 25 // 2)   # "データ表示" (display data)
 BUTTON3_CENTRE = (208 + 49 // 2, 416 + 25 // 2)  # "印刷" (print)
@@ -124,8 +123,7 @@ def run(args, work):
         for number, (name, settings, bring_up) in enumerate(STATES):
             one_state(args, session, work, number, name, settings, bring_up)
     except Failure as failure:
-        logs = "".join(f"\n--- {n} log:\n{session.log_of(n)}" for n, _ in session.processes)
-        raise Failure(f"{failure}{logs}") from None
+        raise Failure(f"{failure}{session.logs()}") from None
     finally:
         session.stop_all()
 
@@ -135,11 +133,9 @@ def main():
     parser.add_argument("--disp", required=True)
     args = parser.parse_args()
 
-    missing = [p for p in (args.disp,) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool") if shutil.which(t) is None]
+    missing = not_available((args.disp,), ("Xvfb", "xdotool"))
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return SKIP
+        return skipped(missing)
 
     return run_in_work_folder("plotix-modal-signal-", run, args)
 

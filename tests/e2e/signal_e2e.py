@@ -24,8 +24,8 @@ import subprocess
 import sys
 import time
 
-from capture_e2e import (BUTTON2_CENTRE, SKIP, Failure, Session, click, find_window, log,
-                         run_in_work_folder, start_xvfb, wait_until)
+from capture_e2e import (BUTTON2_CENTRE, Failure, Session, click, find_window, log, not_available,
+                         run_in_work_folder, skipped, start_xvfb, wait_until)
 
 UNPRIVILEGED = 65534  # nobody
 HANDLED = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
@@ -149,8 +149,7 @@ def run(args, work):
                           f"{os.strerror(result) if result else 'success'}")
         log(f"{name}: the port stays locked ({os.strerror(result)}), as expected of a killed tool")
     except Failure as failure:
-        logs = "".join(f"\n--- {n} log:\n{session.log_of(n)}" for n, _ in session.processes)
-        raise Failure(f"{failure}{logs}") from None
+        raise Failure(f"{failure}{session.logs()}") from None
     finally:
         session.stop_all()
 
@@ -161,13 +160,11 @@ def main():
     parser.add_argument("--sample", required=True)
     args = parser.parse_args()
 
-    missing = [p for p in (args.disp, args.sample) if not p or not os.path.exists(p)]
-    missing += [t for t in ("Xvfb", "xdotool") if shutil.which(t) is None]
+    missing = not_available((args.disp, args.sample), ("Xvfb", "xdotool"))
     if os.geteuid() == 0 and shutil.which("setpriv") is None:
         missing.append("setpriv")
     if missing:
-        print(f"SKIPPED: not available: {', '.join(missing)}")
-        return SKIP
+        return skipped(missing)
 
     return run_in_work_folder("plotix-signal-", run, args)
 

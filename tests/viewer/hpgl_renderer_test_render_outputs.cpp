@@ -102,7 +102,7 @@ TEST_F(RenderOutputs, ADashWritesToStandardOutput) {
 }
 
 // Runs a bash command line; its exit status.
-int Shell(const std::string& command) {
+int ShellStatus(const std::string& command) {
   const int status = std::system(("bash -c " + Quote(command)).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -129,7 +129,7 @@ std::string ModeOf(const fs::path& path) {
 // A character device of our own: /dev/null bound over a file, in a mount
 // namespace of this command only, so that the machine's /dev/null is never
 // the one named.
-bool PrivateNamespaces() { return Shell("unshare -rm true 2>/dev/null") == 0; }
+bool PrivateNamespaces() { return ShellStatus("unshare -rm true 2>/dev/null") == 0; }
 
 TEST_F(RenderOutputs, AnOutputThatIsNoRegularFileIsWrittenIntoAndALinkIsFollowed) {
   ASSERT_EQ(0, Run({Examples + "/SWEEP.HPG", In("reference.png")})) << Errors;
@@ -179,9 +179,9 @@ TEST_F(RenderOutputs, AnOutputThatIsNoRegularFileIsWrittenIntoAndALinkIsFollowed
       std::cout << "not run: " << c.Name << " (no private mount namespace here)\n";
       continue;
     }
-    ASSERT_EQ(0, Shell("cd " + Quote(Folder.Path.string()) + " && " +
+    ASSERT_EQ(0, ShellStatus("cd " + Quote(Folder.Path.string()) + " && " +
                        (c.Prepare.empty() ? "true" : c.Prepare)));
-    EXPECT_EQ(0, Shell(c.Command));
+    EXPECT_EQ(0, ShellStatus(c.Command));
     EXPECT_EQ(c.TypeAfter, TypeOf(In("out.png")));
     if (!c.Holds.empty()) {
       EXPECT_TRUE(ReadAll(In(c.Holds)) == picture) << c.Holds << " does not hold the picture";

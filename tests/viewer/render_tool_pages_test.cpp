@@ -34,23 +34,6 @@ std::string Pages(int count, int plot) {
   return text;
 }
 
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-int Darkness(QRgb c) { return 255 - std::min({qRed(c), qGreen(c), qBlue(c)}); }
-
 Ink InkOf(const QImage& image) {
   return FindInk(image.width(), image.height(),
                  [&](int x, int y) { return Darkness(image.pixel(x, y)); });

@@ -28,23 +28,6 @@ const std::string ThreePages =
     "PU0,0;PD2000,1000;PU100,500;LBSECOND\003;PG;"
     "PU0,0;PD2000,1000;PU100,500;LBTHIRD\003;PG;";
 
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-int Darkness(QRgb c) { return 255 - std::min({qRed(c), qGreen(c), qBlue(c)}); }
-
 using RenderStandard = RenderTool;
 
 TEST_F(RenderStandard, AutoKeepsTheInstrumentsPlotsAndDrawsStandardFilesFitted) {

@@ -4,6 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <QColor>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +48,25 @@ inline PngSize SizeOfPng(const std::string& bytes) {
   };
   return {word(16), word(20)};
 }
+
+// Whether a program is on the PATH (the PDF tools a test reads with).
+inline bool HaveTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a shell command writes to its standard output.
+inline std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// 0 for white, 255 for black or any full colour.
+inline int Darkness(QRgb c) { return 255 - std::min({qRed(c), qGreen(c), qBlue(c)}); }
 
 class RenderTool : public ::testing::Test {
  protected:
