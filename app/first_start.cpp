@@ -4,7 +4,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/win32/prefix.h"
-#include "viewer/texts.h"
+#include "window/texts.h"
 
 std::string PrepareFirstStart() {
   const std::string reason = prefix::Prepare({texts::CaptureFolder});

@@ -12,8 +12,8 @@
 #include "platform/vcl/thread.h"
 #include "platform/win32/serial_devices.h"
 #include "plotix_version.h"
-#include "viewer/line_settings.h"
-#include "viewer/main_form.h"
+#include "settings/line_settings.h"
+#include "window/main_form.h"
 
 namespace {
 

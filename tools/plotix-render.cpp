@@ -9,7 +9,7 @@
 // one page at 360 dots per inch. The output's extension chooses the file:
 // .png, .pdf or .svg (the PNG of a printed page is the page at 360 dots per
 // inch). With --dialect standard (or auto, for a file that shows it) a file
-// of standard HP-GL is drawn page by page as viewer/plot_export.h says. See
+// of standard HP-GL is drawn page by page as plot/plot_export.h says. See
 // kDescription and kEpilogue for the rest.
 #include <fcntl.h>
 #include <malloc.h>
@@ -43,10 +43,10 @@
 #include "tools/plotix-render-files.h"
 #include "tools/plotix-render-page.h"
 #include "tools/runtime_folder.h"
-#include "viewer/hpgl_renderer.h"
-#include "viewer/plot_export.h"
-#include "viewer/plot_file.h"
-#include "viewer/plot_print.h"
+#include "plot/hpgl_renderer.h"
+#include "plot/plot_export.h"
+#include "plot/plot_file.h"
+#include "plot/plot_print.h"
 
 namespace fs = std::filesystem;
 
@@ -576,7 +576,7 @@ class Renderer {
   }
 
   // On the main thread: the printed pages as the print command prints them
-  // (viewer/plot_print.h), into a PDF in Bytes. A file that fails while it
+  // (plot/plot_print.h), into a PDF in Bytes. A file that fails while it
   // is drawn keeps the pages drawn before the error.
   void Print(const Job& job, Result& result) const {
     std::string error;

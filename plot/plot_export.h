@@ -1,0 +1,61 @@
+// A plot file turned into the bytes of picture files (PNG, SVG, PDF), for
+// plotix-render and for a window that saves what it shows.
+//
+// The instrument's seven-command dialect (TDialect::Plotix) is drawn as the
+// display command draws it: a fresh white 500 x 500 bitmap as PNG, or the
+// same 500 x 500 canvas at 96 per inch as SVG or PDF, with the caller's pen
+// cycle (plotix-render starts each file at 0). One file.
+//
+// Standard HP-GL (plot/plot_file.h), page by page:
+// - PNG: each page fitted into its own bitmap (kFitMargin free on each
+//   side), one file per page. The size is Width x Height pixels; Height 0
+//   takes it from the page's aspect; Width 0 makes the longer side
+//   kStandardPngSide (1600: the default SR labels of an A4 analyzer screen
+//   come out about 15 pixels high, the small SI annotations about 8).
+// - SVG and PDF: each page at the plot's real size, 0.025 mm per plotter
+//   unit (the canvas counts plotter units at 1016 per inch), with labels as
+//   text that can be searched and selected. The page is the extents and
+//   2 mm on each side, or with TPlotFrame::Page the P1/P2 box. SVG: one file
+//   per page; PDF: one file with one page per plot page.
+//
+// An error while drawing (a file cut short, a read error) leaves what was
+// drawn before it in the files, and its message in DrawError.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/sysutils.h"
+#include "plot/plot_file.h"
+
+enum class TPictureFormat { Png, Svg, Pdf };
+
+inline constexpr int kStandardPngSide = 1600;
+// The largest side of a standard PNG that a size (given or taken from an
+// aspect) may reach; larger ones are cut down to it.
+inline constexpr int kMaxPngSide = 16384;
+// Room around a standard drawing's extents at real size, in plotter units.
+inline constexpr double kRealSizeMargin = 2 * 40;
+
+struct TPictureOptions {
+  TDialect Dialect = TDialect::Plotix;  // Auto is resolved by the file
+  TPlotFrame Frame = TPlotFrame::Extents;
+  int Width = 0;   // standard PNG, pixels; 0: see above
+  int Height = 0;  // standard PNG, pixels; 0: from the aspect
+};
+
+struct TPlotPicture {
+  enum TFailure { None, CannotDraw, CannotEncode };
+  // The files' bytes, the first page's first (later pages are the -2, -3, ...
+  // files of PNG and SVG); empty when nothing could be made.
+  std::vector<std::string> Files;
+  TFailure Failure = None;              // the picture could not be made at all
+  std::string DrawError;                // the message of an error met while drawing
+  TDialect Dialect = TDialect::Plotix;  // the dialect drawn
+};
+
+// Never raises for the file: errors go to DrawError (a file that cannot be
+// read at all gives no files). May run on any thread.
+TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
+                     const TPictureOptions& Options, std::int32_t& PenCycle);

@@ -1,0 +1,120 @@
+// The bitmap's PNG bytes, as plotix-render writes them: indexed colour where
+// a palette holds every colour, read back pixel for pixel equal to the bitmap
+// the display command draws; RGB beyond 256 colours.
+#include <QImage>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/plot/hpgl_renderer_test_support.h"
+
+namespace {
+
+// PNG colour types from the file's header.
+constexpr int kPngRgb = 2;
+constexpr int kPngPalette = 3;
+
+struct PngHeader {
+  int BitDepth = 0;
+  int ColourType = -1;
+};
+
+PngHeader HeaderOf(const std::string& png) {
+  if (png.size() < 26 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+  return {static_cast<unsigned char>(png[24]), static_cast<unsigned char>(png[25])};
+}
+
+// Every pixel of the decoded PNG against the bitmap; the first difference.
+::testing::AssertionResult SamePixels(const TBitmap& bitmap, const std::string& png) {
+  QImage decoded;
+  if (!decoded.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG")) {
+    return ::testing::AssertionFailure() << "the bytes do not decode as PNG";
+  }
+  if (decoded.width() != bitmap.Width() || decoded.height() != bitmap.Height()) {
+    return ::testing::AssertionFailure() << "size " << decoded.width() << " x " << decoded.height();
+  }
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const QRgb rgb = decoded.pixel(x, y);
+      const TColor got = qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16);
+      if (got != bitmap.Pixel(x, y)) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                             << got << ", drawn " << bitmap.Pixel(x, y);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::filesystem::path> PlotsIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> plots;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) plots.push_back(entry.path());
+  }
+  std::sort(plots.begin(), plots.end());
+  return plots;
+}
+
+class PngBytes : public RendererTest {};
+
+TEST_F(PngBytes, EveryPlotReadsBackAsDrawn) {
+  std::vector<std::filesystem::path> plots = PlotsIn(PLOTIX_EXAMPLES_DIR);
+  for (const auto& plot : PlotsIn(PLOTIX_FUZZ_CORPUS_DIR)) plots.push_back(plot);
+  ASSERT_GE(plots.size(), 3u);
+  for (const auto& plot : plots) {
+    SCOPED_TRACE(plot.filename().string());
+    PenCycle = 0;
+    TBitmap bitmap;
+    bitmap.SetWidth(500);
+    bitmap.SetHeight(500);
+    DrawAndCatch(plot.string(), bitmap.Canvas(), true);
+    std::string png;
+    ASSERT_TRUE(bitmap.SaveToPngBytes(png));
+    EXPECT_EQ(kPngPalette, HeaderOf(png).ColourType);
+    EXPECT_TRUE(SamePixels(bitmap, png));
+  }
+}
+
+// n distinct colours, one per column stripe of a 300 x 40 bitmap.
+void PaintColours(TBitmap& bitmap, int colours) {
+  bitmap.SetWidth(300);
+  bitmap.SetHeight(40);
+  for (int i = 0; i < colours; ++i) {
+    bitmap.Canvas()->Brush()->Color = static_cast<TColor>(0x010101 * (i % 256) + 0x000100 * (i / 256) * 7);
+    const int left = i * 300 / colours;
+    bitmap.Canvas()->FillRect({left, 0, (i + 1) * 300 / colours, 40});
+  }
+}
+
+TEST_F(PngBytes, ThePaletteIsPackedAsTightlyAsItsColoursAllow) {
+  struct Case {
+    int Colours;
+    int ColourType;
+    int BitDepth;
+  };
+  const std::vector<Case> cases = {
+      {1, kPngPalette, 1},  {2, kPngPalette, 1},   {3, kPngPalette, 2},   {4, kPngPalette, 2},
+      {5, kPngPalette, 4},  {16, kPngPalette, 4},  {17, kPngPalette, 8},  {256, kPngPalette, 8},
+      {257, kPngRgb, 8},    {300, kPngRgb, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Colours) + " colours");
+    TBitmap bitmap;
+    PaintColours(bitmap, c.Colours);
+    std::string png;
+    ASSERT_TRUE(bitmap.SaveToPngBytes(png));
+    EXPECT_EQ(c.ColourType, HeaderOf(png).ColourType);
+    EXPECT_EQ(c.BitDepth, HeaderOf(png).BitDepth);
+    EXPECT_TRUE(SamePixels(bitmap, png));
+  }
+}
+
+TEST_F(PngBytes, AnEmptyBitmapHasNoPng) {
+  TBitmap bitmap;
+  std::string png = "kept";
+  EXPECT_FALSE(bitmap.SaveToPngBytes(png));
+  EXPECT_EQ("kept", png);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// Plot files of either dialect through plot/plot_file.h onto real
+// bitmaps: the dialect chosen, pages measured, a standard file drawn from
+// one reading as from two, labels sized by SI and SR and turned by DI, files
+// cut short, and the seven-command dialect unchanged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ink.h"
+#include "tests/plot/hpgl_renderer_test_support.h"
+#include "plot/plot_file.h"
+
+namespace {
+
+const std::string Examples = PLOTIX_EXAMPLES_DIR;
+
+int Darkness(TColor c) {
+  const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  return 255 - std::min({r, g, b});
+}
+
+Ink InkOf(TBitmap& bitmap) {
+  return FindInk(bitmap.Width(), bitmap.Height(),
+                 [&](int x, int y) { return Darkness(bitmap.Pixel(x, y)); });
+}
+
+class PlotFile : public ::testing::Test {
+ protected:
+  // Draws page 0 of a standard file onto a 600 x 600 bitmap at 0.1 pixel
+  // per plotter unit, the plotter's (0, 0) at the bitmap's lower left.
+  Ink DrawAtTenth(const std::string& hpgl) {
+    FBitmap.SetWidth(0);  // white again
+    FBitmap.SetWidth(600);
+    FBitmap.SetHeight(600);
+    const AnsiString name = Folder.Write("plot.hpg", hpgl);
+    DrawStandardPlot(name, TPlotFrame::Extents, [&](std::size_t page) {
+      return page == 0 ? TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}} : TPageTarget{};
+    });
+    return InkOf(FBitmap);
+  }
+  PlotFolder Folder;
+  TBitmap FBitmap;
+};
+
+TEST_F(PlotFile, AutoPutsTheInstrumentsPlotsOnItsSideAndStandardFilesOnTheOther) {
+  struct Case {
+    std::string title, bytes;
+    TDialect asked, drawn;
+  };
+  const std::vector<Case> cases = {
+      {"IN alone", "IN;", TDialect::Auto, TDialect::Plotix},
+      {"instrument's commands", "IN;SP1;PU;PA100,100;PD;PA200,200;LBOK\003;", TDialect::Auto,
+       TDialect::Plotix},
+      {"scaled", "IN;SC0,100,0,100;PU0,0;PD100,100;", TDialect::Auto, TDialect::Standard},
+      {"PD with coordinates", "IN;SP1;PU0,0;PD100,100;", TDialect::Auto, TDialect::Standard},
+      {"device-control envelope", "\033.(\033.I81;;17:IN;SP1;PA0,0;", TDialect::Auto,
+       TDialect::Standard},
+      {"lower case", "in;sp1;pa100,100;pd;pa200,200;", TDialect::Auto, TDialect::Standard},
+      {"asked plotix", "IN;SC0,100,0,100;", TDialect::Plotix, TDialect::Plotix},
+      {"asked standard", "IN;", TDialect::Standard, TDialect::Standard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(ResolveDialect(Folder.Write("f.hpg", c.bytes), c.asked), c.drawn);
+  }
+  for (const char* example : {"ANALYZER.HPG", "SWEEP.HPG", "WAVEFORM.HPG"}) {
+    SCOPED_TRACE(example);
+    EXPECT_EQ(ResolveDialect(Examples + "/" + example, TDialect::Auto), TDialect::Plotix);
+  }
+  EXPECT_THROW(ResolveDialect(Folder.Path.string() + "/missing.hpg", TDialect::Auto), EInOutError);
+}
+
+TEST_F(PlotFile, DialectNamesReadBack) {
+  for (TDialect d : {TDialect::Plotix, TDialect::Standard, TDialect::Auto}) {
+    EXPECT_EQ(DialectNamed(DialectName(d)), d);
+  }
+  EXPECT_EQ(DialectNamed("Standard"), std::nullopt);
+  EXPECT_EQ(DialectNamed(""), std::nullopt);
+}
+
+TEST_F(PlotFile, PagesAreMeasuredByTheirExtentsOrTheirP1P2Box) {
+  struct Case {
+    std::string title, bytes;
+    TPlotFrame frame;
+    std::vector<hpgl::Bounds> pages;
+  };
+  const hpgl::Bounds a4{603, 521, 10603, 7721};
+  const std::vector<Case> cases = {
+      {"two pages",
+       "IN;SP1;PU0,0;PD1000,1000;PG;PU0,0;PD2000,500;PG;",
+       TPlotFrame::Extents,
+       {{0, 0, 1000, 1000}, {0, 0, 2000, 500}}},
+      {"P1/P2 per page",
+       "IN;SP1;PU0,0;PD1000,1000;PG;IP0,0,4000,3000;PU0,0;PD2000,500;",
+       TPlotFrame::Page,
+       {a4, {0, 0, 4000, 3000}}},
+      {"nothing drawn", "IN;SP1;", TPlotFrame::Extents, {a4}},
+      {"negative coordinates arrive whole",
+       "IN;SP1;PA-2000,-1000;PD-500,300;",
+       TPlotFrame::Extents,
+       {{-2000, -1000, -500, 300}}},
+      {"the page clips at the paper", "IN;SP1;PA-2000,-1000;PD-500,-300;", TPlotFrame::Page, {a4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(MeasureStandardPlot(Folder.Write("f.hpg", c.bytes), c.frame), c.pages);
+  }
+}
+
+TEST_F(PlotFile, LabelsTakeTheirSizeFromSiAndSr) {
+  struct Case {
+    std::string size;
+    double height, cell;  // pixels at 0.1 per unit
+  };
+  const std::vector<Case> cases = {
+      {"SI1,2;", 80, 60},     // 2 cm high, a cell of 1.5 x 1 cm
+      {"SI.25,.4;", 16, 15},  // small annotations
+      {"SR2,4;", 28.8, 30},   // 4 % of 7200, 1.5 x 2 % of 10000
+      {"", 10.8, 11.25},      // the default SR .75,1.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Ink ink = DrawAtTenth("IN;SP1;" + c.size + "PA1000,1000;LBI    I\003");
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_NEAR(ink.Height(), c.height, 1.5);
+    EXPECT_NEAR(ink.Bottom + 1, 500, 1);  // the baseline at y 1000
+    const auto runs = ink.ColumnRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(runs[1].first - runs[0].first, 5 * c.cell, 1.5);
+  }
+}
+
+TEST_F(PlotFile, LabelsRunTheWayDiPoints) {
+  struct Case {
+    std::string direction;
+    double axis;            // degrees on the bitmap, y downward
+    double aheadX, aheadY;  // where the text lies from its start, on the bitmap
+  };
+  const std::vector<Case> cases = {
+      {"DI1,0;", 0, 1, 0},    {"DI0,1;", 90, 0, -1}, {"DI-1,0;", 0, -1, 0},
+      {"DI1,1;", -45, 1, -1}, {"DI;", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    const Ink ink = DrawAtTenth("IN;SP1;SI.3,.5;" + c.direction + "PA3000,3000;LBHHHHHHHH\003");
+    ASSERT_FALSE(ink.Empty());
+    double axis = ink.AxisDegrees();
+    if (c.axis == 90 && axis < 0) axis += 180;
+    EXPECT_NEAR(axis, c.axis, 3);
+    EXPECT_GT((ink.CentreX() - 300) * c.aheadX + (ink.CentreY() - 300) * c.aheadY, 0);
+  }
+}
+
+TEST_F(PlotFile, LoCentresALabelOnThePen) {
+  const Ink ink = DrawAtTenth("IN;SP1;SI.5,1;LO5;PA3000,3000;LBHHHH\003");
+  EXPECT_NEAR(ink.CentreX(), 300, 2);
+  EXPECT_NEAR(ink.CentreY(), 300, 2);
+}
+
+TEST_F(PlotFile, AFileCutShortDrawsWhatCameBeforeAndRaises) {
+  FBitmap.SetWidth(600);
+  FBitmap.SetHeight(600);
+  const AnsiString name =
+      Folder.Write("cut.hpg", "IN;SP1;PA1000,1000;PD5000,1000;PU;PA1000,3000;LBUNFINISHED");
+  std::string message;
+  try {
+    DrawStandardPlot(name, TPlotFrame::Extents, [&](std::size_t) {
+      return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}};
+    });
+  } catch (const EInOutError& error) {
+    message = error.Message;
+  }
+  EXPECT_NE(message.find("Read beyond end of file"), std::string::npos) << message;
+  // The line along y 1000, on the pixel row below y 500 or the one above.
+  EXPECT_GE(std::max(Darkness(FBitmap.Pixel(300, 499)), Darkness(FBitmap.Pixel(300, 500))), 128);
+}
+
+// Every page of a standard file, each fitted onto its own 400 x 300 bitmap,
+// as PNG bytes.
+using TDrawPages = std::function<void(const TBeginPage&)>;
+std::vector<std::string> PagesAsPng(const std::vector<hpgl::Bounds>& boxes,
+                                    const TDrawPages& draw) {
+  std::vector<std::unique_ptr<TBitmap>> bitmaps;
+  draw([&](std::size_t page) {
+    auto& bitmap = bitmaps.emplace_back(std::make_unique<TBitmap>());
+    bitmap->SetWidth(400);
+    bitmap->SetHeight(300);
+    return TPageTarget{bitmap->Canvas(), hpgl::FitInto(boxes.at(page), 400, 300, kFitMargin)};
+  });
+  std::vector<std::string> pngs;
+  for (const auto& bitmap : bitmaps) {
+    EXPECT_FALSE(InkOf(*bitmap).Empty());
+    EXPECT_TRUE(bitmap->SaveToPngBytes(pngs.emplace_back()));
+  }
+  return pngs;
+}
+
+TEST_F(PlotFile, ReadOnceAStandardFileDrawsAsReadingItAgainDraws) {
+  // Three pages: pens, widths and line types changing on each and holding
+  // across page ends, fills by either rule, hatching, a circle, labels
+  // turned, centred and broken by CR, dots.
+  const AnsiString name =
+      Folder.Write("pages.hpg",
+                   "IN;SP1;PW.5;LT2,3;PU0,0;PD4000,0,4000,3000;PU;SP2;LT;PA1000,1000;"
+                   "PM0;PD2000,1000,2000,2000;PM1;PU1200,1200;PD1800,1200,1800,1800;PM2;FP;FP1;EP;"
+                   "SI.3,.5;DI1,1;LBHELLO\003;PG;"
+                   "SP3;LT4;PA500,500;PD5000,500;CI800;PU6000,1000;LO5;DI;LBPAGE 2\003;RA7000,2000;"
+                   "FT3,100,45;WG500,0,90;PG;"
+                   "WU0;PW.1;SP4;LT-2;PU0,0;PD300,300;PD300,300;LT;PU;PA2000,2000;PD;PA2000,2000;"
+                   "SR2,4;ES.5;LBlabel\rnext\003;PU;");
+  const std::vector<hpgl::Bounds> boxes = MeasureStandardPlot(name, TPlotFrame::Extents);
+  ASSERT_EQ(boxes.size(), 3u);
+  const std::vector<std::string> expected = PagesAsPng(
+      boxes, [&](const TBeginPage& begin) { DrawStandardPlot(name, TPlotFrame::Extents, begin); });
+  ASSERT_EQ(expected.size(), 3u);
+  struct Case {
+    const char* title;
+    std::size_t limit;
+    bool recorded;
+  };
+  const std::vector<Case> cases = {
+      {"recorded", kPlotRecordingLimit, true},
+      {"past the limit midway: read again", 2000, false},
+      {"nothing recorded", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const int descriptors = OpenDescriptorCount();
+    const TStandardPlot plot(name, TPlotFrame::Extents, c.limit);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);  // read and closed
+    EXPECT_EQ(plot.Recorded(), c.recorded);
+    EXPECT_EQ(plot.Pages(), boxes);
+    const auto draw = [&](const TBeginPage& begin) { plot.Draw(begin); };
+    EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);
+    EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);  // once more, the same
+  }
+}
+
+TEST_F(PlotFile, AStandardFileCutShortIsDrawnFromOneReadingAndThenRaises) {
+  const AnsiString name =
+      Folder.Write("cut.hpg", "IN;SP1;PA1000,1000;PD5000,1000;PU;PA1000,3000;LBUNFINISHED");
+  for (const std::size_t limit : {kPlotRecordingLimit, std::size_t{0}}) {
+    SCOPED_TRACE(limit);
+    const int descriptors = OpenDescriptorCount();
+    const TStandardPlot plot(name, TPlotFrame::Extents, limit);
+    EXPECT_EQ(plot.Pages(), (std::vector<hpgl::Bounds>{{1000, 1000, 5000, 1000}}));
+    FBitmap.SetWidth(0);  // white again
+    FBitmap.SetWidth(600);
+    FBitmap.SetHeight(600);
+    std::string message;
+    try {
+      plot.Draw([&](std::size_t) { return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}}; });
+    } catch (const EInOutError& error) {
+      message = error.Message;
+    }
+    EXPECT_EQ(message, "Read beyond end of file: " + name);
+    EXPECT_GE(std::max(Darkness(FBitmap.Pixel(300, 499)), Darkness(FBitmap.Pixel(300, 500))), 128);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  }
+  const AnsiString missing = Folder.Path.string() + "/missing.hpg";
+  try {
+    TStandardPlot plot(missing, TPlotFrame::Extents);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message, "File not found: " + missing);
+  }
+}
+
+TEST_F(PlotFile, TheWindowsPictureFitsTheChosenPage) {
+  const AnsiString name = Folder.Write("pages.hpg", "IN;SP1;PU0,0;PD1000,0;PG;PU0,0;PD0,1000;PG;");
+  struct Case {
+    std::size_t page;
+    bool wide;  // the page's ink is a horizontal line
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.page);
+    TBitmap bitmap;
+    bitmap.SetWidth(500);
+    bitmap.SetHeight(500);
+    std::int32_t cycle = 0;
+    TPlotView view;
+    view.Dialect = TDialect::Auto;
+    view.Page = c.page;
+    EXPECT_EQ(DrawPlotFile(name, bitmap.Canvas(), true, cycle, 500, 500, view), TDialect::Standard);
+    const Ink ink = InkOf(bitmap);
+    // Fitted with 2 % free on each side: 480 pixels long, centred, and the
+    // default pen's 0.35 mm (14 units, 0.48 pixel each) wide with round ends.
+    EXPECT_NEAR(c.wide ? ink.Width() : ink.Height(), 480 + 14 * 0.48, 1.5);
+    EXPECT_NEAR(c.wide ? ink.Height() : ink.Width(), 14 * 0.48, 1.5);
+    EXPECT_NEAR(c.wide ? ink.CentreY() : ink.CentreX(), 249.5, 1.5);
+  }
+}
+
+TEST_F(PlotFile, TheInstrumentsPlotsDrawAsDrawHpglDrawsThem) {
+  for (const char* example : {"ANALYZER.HPG", "SWEEP.HPG", "WAVEFORM.HPG"}) {
+    SCOPED_TRACE(example);
+    TBitmap expected, drawn;
+    for (TBitmap* b : {&expected, &drawn}) {
+      b->SetWidth(kPlotSize);
+      b->SetHeight(kPlotSize);
+    }
+    std::int32_t cycleA = 0, cycleB = 0;
+    DrawHpgl(Examples + "/" + example, expected.Canvas(), true, cycleA);
+    TPlotView view;
+    view.Dialect = TDialect::Auto;
+    EXPECT_EQ(DrawPlotFile(Examples + "/" + example, drawn.Canvas(), true, cycleB, kPlotSize,
+                           kPlotSize, view),
+              TDialect::Plotix);
+    std::string a, b;
+    ASSERT_TRUE(expected.SaveToPngBytes(a));
+    ASSERT_TRUE(drawn.SaveToPngBytes(b));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cycleA, cycleB);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// plotix-render on standard HP-GL: the dialect chosen, PNG sizes, later
+// pages beside the output, SVG and PDF at real size with labels as text,
+// and a file cut short.
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/ink.h"
+#include "tests/tools/render_tool_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 100 x 50 mm frame with two labels 1 cm high (SI .5,1: cells of 7.5 mm).
+const std::string Framed =
+    "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;SI.5,1;"
+    "PU800,800;LBRES BW\003;PU800,1400;LBSWEEP\003;";
+// Three pages, one label each.
+const std::string ThreePages =
+    "IN;SP1;PU0,0;PD2000,1000;PU100,500;LBFIRST\003;PG;"
+    "PU0,0;PD2000,1000;PU100,500;LBSECOND\003;PG;"
+    "PU0,0;PD2000,1000;PU100,500;LBTHIRD\003;PG;";
+
+using RenderStandard = RenderTool;
+
+TEST_F(RenderStandard, AutoKeepsTheInstrumentsPlotsAndDrawsStandardFilesFitted) {
+  for (const char* example : {"ANALYZER.HPG", "SWEEP.HPG", "WAVEFORM.HPG"}) {
+    SCOPED_TRACE(example);
+    ASSERT_EQ(0, Run({Examples + "/" + example, In("plain.png")})) << Errors;
+    ASSERT_EQ(0, Run({"--dialect", "auto", Examples + "/" + example, In("auto.png")})) << Errors;
+    EXPECT_EQ(ReadAll(In("plain.png")), ReadAll(In("auto.png")));
+  }
+  Folder.Write("framed.plt", Framed);
+  struct Case {
+    std::vector<std::string> options;
+    unsigned width, height;
+  };
+  const std::vector<Case> cases = {
+      {{}, 500, 500},  // the instrument's dialect, as the original
+      {{"--dialect", "plotix"}, 500, 500},
+      {{"--dialect", "auto"}, 1600, 800},
+      {{"--dialect", "standard"}, 1600, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {In("framed.plt"), In("framed.png")});
+    ASSERT_EQ(0, Run(arguments)) << Errors;
+    const PngSize size = SizeOfPng(ReadAll(In("framed.png")));
+    EXPECT_EQ(size.Width, c.width);
+    EXPECT_EQ(size.Height, c.height);
+  }
+}
+
+TEST_F(RenderStandard, PngSizeComesFromSizeOrTheLongerSideAndTheAspect) {
+  Folder.Write("wide.plt", Framed);
+  Folder.Write("tall.plt", "IN;SP1;PU0,0;PD1000,0,1000,4000;");
+  struct Case {
+    std::string input;
+    std::vector<std::string> options;
+    int status;
+    unsigned width, height;
+  };
+  const std::vector<Case> cases = {
+      {"wide.plt", {}, 0, 1600, 800},
+      {"tall.plt", {}, 0, 400, 1600},
+      {"wide.plt", {"--size", "800"}, 0, 800, 400},
+      {"wide.plt", {"--size", "300x300"}, 0, 300, 300},
+      {"wide.plt", {"--size=640X480"}, 0, 640, 480},
+      {"wide.plt", {"--page"}, 0, 1600, 1152},  // the A4 page's P1/P2: 10000 x 7200
+      {"wide.plt", {"--size", "0"}, 2, 0, 0},
+      {"wide.plt", {"--size", "10x"}, 2, 0, 0},
+      {"wide.plt", {"--size", "-5"}, 2, 0, 0},
+      {"wide.plt", {"--size", "99999"}, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.input;
+    for (const std::string& o : c.options) label += " " + o;
+    SCOPED_TRACE(label);
+    fs::remove(In("out.png"));
+    std::vector<std::string> arguments = {"--dialect", "standard"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {In(c.input), In("out.png")});
+    ASSERT_EQ(c.status, Run(arguments)) << Errors;
+    if (c.status != 0) {
+      EXPECT_NE(Errors.find("--size"), std::string::npos) << Errors;
+      EXPECT_FALSE(fs::exists(In("out.png")));
+      continue;
+    }
+    const PngSize size = SizeOfPng(ReadAll(In("out.png")));
+    EXPECT_EQ(size.Width, c.width);
+    EXPECT_EQ(size.Height, c.height);
+  }
+}
+
+TEST_F(RenderStandard, AnUnknownDialectIsAUsageError) {
+  Folder.Write("framed.plt", Framed);
+  EXPECT_EQ(2, Run({"--dialect", "hpgl2", In("framed.plt"), In("out.png")}));
+  EXPECT_NE(Errors.find("unknown dialect 'hpgl2'"), std::string::npos) << Errors;
+  EXPECT_FALSE(fs::exists(In("out.png")));
+}
+
+TEST_F(RenderStandard, LaterPagesOfPngAndSvgAreWrittenBesideAndReported) {
+  Folder.Write("three.plt", ThreePages);
+  for (const std::string extension : {".png", ".svg"}) {
+    SCOPED_TRACE(extension);
+    ASSERT_EQ(0, Run({"--dialect", "standard", In("three.plt"), In("out" + extension)})) << Errors;
+    for (const std::string name : {"out", "out-2", "out-3"}) {
+      EXPECT_TRUE(fs::exists(In(name + extension))) << name;
+    }
+    EXPECT_FALSE(fs::exists(In("out-4" + extension)));
+    for (const std::string page : {"2", "3"}) {
+      EXPECT_NE(Errors.find("page " + page + " written as " + In("out-" + page + extension)),
+                std::string::npos)
+          << Errors;
+    }
+    if (extension == ".svg") {
+      EXPECT_NE(ReadAll(In("out-2.svg")).find(">SECOND</text>"), std::string::npos);
+      EXPECT_NE(ReadAll(In("out-3.svg")).find(">THIRD</text>"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RenderStandard, SvgIsAtRealSizeWithLabelsAsTextWhereTheyWereWritten) {
+  Folder.Write("framed.plt", Framed);
+  ASSERT_EQ(0, Run({"--dialect", "standard", In("framed.plt"), In("framed.svg")})) << Errors;
+  const std::string svg = ReadAll(In("framed.svg"));
+  // 100 x 50 mm and 2 mm round it.
+  EXPECT_NE(svg.find("width=\"104mm\" height=\"54mm\""), std::string::npos) << svg.substr(0, 300);
+  EXPECT_NE(svg.find(">RES BW</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">SWEEP</text>"), std::string::npos);
+
+  // Drawn at 10 pixels per mm, the label RES BW has its 1 cm capitals on
+  // the baseline 20 mm above the frame's bottom, from 20 mm right of its left.
+  QSvgRenderer renderer(QByteArray::fromStdString(svg));
+  ASSERT_TRUE(renderer.isValid());
+  QImage image(1040, 540, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    renderer.render(&painter);
+  }
+  // Between the frame's lines and below the SWEEP label.
+  const QRect area(100, 190, 840, 250);
+  const Ink ink = FindInk(area.width(), area.height(), [&](int x, int y) {
+    return Darkness(image.pixel(area.left() + x, area.top() + y));
+  });
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_NEAR(area.top() + ink.Bottom + 1, 540 - 20 - 200, 2);  // the baseline
+  EXPECT_NEAR(ink.Height(), 100, 5);  // round letters (S) overshoot a little
+  EXPECT_GE(area.left() + ink.Left, 220);
+  EXPECT_LE(area.left() + ink.Left, 220 + 20);
+  // Six cells of 7.5 mm, the last glyph a little short of its cell's end.
+  EXPECT_NEAR(area.left() + ink.Right, 220 + 450, 20);
+}
+
+TEST_F(RenderStandard, PdfHasAPagePerPlotPageWithTheLabelsAsText) {
+  if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  Folder.Write("three.plt", ThreePages);
+  ASSERT_EQ(0, Run({"--dialect", "standard", In("three.plt"), In("three.pdf")})) << Errors;
+  EXPECT_FALSE(fs::exists(In("three-2.pdf")));
+  const std::string info = Shell("pdfinfo " + Quote(In("three.pdf")));
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +3\n"))) << info;
+  // 50 x 25 mm and 2 mm round it: 54 x 29 mm = 153.07 x 82.2 points.
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(info, size, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")));
+  EXPECT_NEAR(std::stod(size[1]), 54 / 25.4 * 72, 1);
+  EXPECT_NEAR(std::stod(size[2]), 29 / 25.4 * 72, 1);
+  const std::string text = Shell("pdftotext " + Quote(In("three.pdf")) + " -");
+  for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
+    EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
+  }
+}
+
+TEST_F(RenderStandard, AFileCutShortKeepsWhatCameBeforeAndExitsOne) {
+  Folder.Write("cut.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000;PU500,500;LBNEVER END");
+  for (const std::string extension : {".png", ".svg", ".pdf"}) {
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(1, Run({"--dialect", "standard", In("cut.plt"), In("cut" + extension)}));
+    EXPECT_NE(Errors.find("Read beyond end of file"), std::string::npos) << Errors;
+    ASSERT_TRUE(fs::exists(In("cut" + extension)));
+  }
+  const QImage png(QString::fromStdString(In("cut.png")));
+  ASSERT_FALSE(png.isNull());
+  const Ink ink =
+      FindInk(png.width(), png.height(), [&](int x, int y) { return Darkness(png.pixel(x, y)); });
+  // The two lines, fitted: the picture is inked from side to side.
+  EXPECT_GT(ink.Width(), png.width() * 9 / 10);
+  EXPECT_GT(ink.Height(), png.height() * 9 / 10);
+}
+
+}  // namespace

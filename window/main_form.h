@@ -1,0 +1,244 @@
+// The main window TForm1 and the state that its commands share.
+//
+// The window builds its controls from its stored layout (main_form_layout.h)
+// and binds their events to its handlers by name. Its commands:
+// - Button1Click, display: choose an .HPG file, draw it over PlotBitmap,
+//   show the bitmap in Image1 and put it on the clipboard.
+// - Button2Click, capture (capture.cpp): receive one plot from the port of
+//   the line settings (line_settings.h; COM1 by default) into
+//   c:\plotix\yymmddhhnn.HPG (or yymmddhhnn-N.HPG when that name is taken).
+//   A capture that stored nothing leaves no file; one whose device went away
+//   keeps what it stored and then says so in a message box.
+// - Button3Click, print: print the file last chosen for display, one page.
+// - Button4Click, clear: whiten PlotBitmap and show it.
+// - LineSettingsClick, from the context menu or Ctrl+L: the dialog
+//   "通信設定"; confirmed settings are saved to the settings file.
+// - ListenClick, "連続受信" in the context menu or Ctrl+R (listening.cpp):
+//   the port stays open and every plot the instrument sends goes to a file
+//   of its own, named as a capture's, and is displayed as it is stored. It
+//   reads on the component's receive events and a timer; nothing waits. A
+//   standard plot's output instructions are answered over the port, and its
+//   page ends end it (listened_plot.h).
+// - DialectClick, "描画方式..." in the context menu or Ctrl+D: the dialog
+//   "描画方式"; the choice is saved as [Display] Dialect.
+// - FitClick, "全体表示" in the context menu: the picture shows the whole
+//   500 x 500 plot scaled into it, and grows with the window; saved as
+//   [Display] Fit (display.cpp, as the two around it). Off (the default), the window is the
+//   original one.
+// - SavePictureClick, "画像を保存…" in the context menu or Ctrl+S:
+//   the file last displayed as PNG, SVG or PDF, as plotix-render draws it.
+// Display follows the dialect of the settings (plot/plot_file.h): a file
+// of the instrument's dialect is drawn over PlotBitmap as it always was, and
+// the picture shows its top-left 369 x 369 pixels; a standard file is drawn
+// fitted into a white PlotBitmap, and the picture shows the whole bitmap
+// scaled down into its area.
+// Escape ends listening, or the wait of a capture for its first byte.
+// Every command runs on the main thread inside its click handler; errors
+// leave the handler as exceptions, which the application shows. A capture
+// processes messages while it waits, so the other commands run nested in it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/runtime.h"
+#include "platform/vcl/stdctrls.h"
+#include "settings/line_settings.h"
+#include "plot/plot_file.h"
+#include "window/listened_plot.h"
+
+class TCommX;
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* Owner);
+  ~TForm1() override;
+
+  // Components, created from the stored layout in the order of the layout.
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TButton* Button3 = nullptr;
+  TButton* Button4 = nullptr;
+  TImage* Image1 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TCommX* CommX1 = nullptr;
+  TPrintDialog* PrintDialog1 = nullptr;
+  TLabel* Label1 = nullptr;
+
+  void Button1Click(TComponent* Sender);
+  void Button2Click(TComponent* Sender);
+  void Button3Click(TComponent* Sender);
+  void Button4Click(TComponent* Sender);
+  void LineSettingsClick(TComponent* Sender);
+  void ListenClick(TComponent* Sender);
+  void DialectClick(TComponent* Sender);
+  void FitClick(TComponent* Sender);
+  void SavePictureClick(TComponent* Sender);
+  void FormResize(TComponent* Sender);
+  void FormKeyDown(TComponent* Sender, WORD& Key);
+  void OnCreate(TComponent* Sender);
+  void OnDestroy(TComponent* Sender);
+
+  // True from the start of a capture to the end of its clean-up.
+  bool Capturing() const { return FCapturing; }
+
+  // Listening: opens the port with the line settings (an ECommError with
+  // the capture's message when it cannot; nothing while a capture runs or
+  // it listens already). Stopping stores and displays a plot in progress
+  // and frees the port. A port that fails ends listening with the capture's
+  // message, every byte stored.
+  void StartListening();
+  void StopListening();
+  bool Listening() const { return FListening; }
+  int PlotsStored() const { return FPlotsStored; }
+  const AnsiString& LastPlotFile() const { return FLastPlotFile; }
+
+  // Line settings given on the command line for this run; they win over
+  // the settings file.
+  TLineOverrides LineOverrides;
+  // The settings a capture uses now: the file's (the defaults when there is
+  // none, or when it is damaged, which is reported), then the overrides.
+  TLineSettings CaptureLineSettings();
+
+  // The settings of the display now: the file's (the defaults when there is
+  // none or it is damaged; a capture or a dialog reports that), then the
+  // overrides. Read at each display and print.
+  TLineSettings DisplaySettings();
+  // Takes up [Display] Fit of DisplaySettings(): at creation, and again once
+  // the command line's overrides are set.
+  void ApplyDisplaySettings();
+
+  // Draws the file as display does after its dialog, in the dialect of the
+  // settings: for a file named on the command line, dropped, or stored by a
+  // capture or while listening. Plotix: over PlotBitmap. Standard: fitted
+  // into a white PlotBitmap; a file cut short is shown and copied as far as
+  // it was drawn, and then the error is raised. Shows PlotBitmap and copies
+  // it to the clipboard.
+  void DisplayPlotFile(const AnsiString& FileName);
+  // The file last displayed (empty before the first display) and the
+  // dialect it was drawn in.
+  const AnsiString& DisplayedFile() const { return FDisplayedFile; }
+  TDialect DisplayedDialect() const { return FDisplayedDialect; }
+
+  // The whole picture scaled into the window, which may grow (on), or the
+  // original view (off). Does not save the setting; FitClick does.
+  bool FitView() const { return FFitView; }
+  void SetFitView(bool Fit);
+
+  // Writes the picture of the file last displayed to FileName (a native
+  // path), in the format of its extension (.png, .svg, .pdf, any letter
+  // case), in the dialect it was displayed in, as plotix-render writes it
+  // (the instrument's dialect from the first colour of the pen cycle). Each
+  // file is written whole or not at all; later pages of a standard PNG or
+  // SVG go beside it as NAME-2.ext, NAME-3.ext, ... Returns the names
+  // written. Raises an Exception with the message for the user when nothing
+  // was displayed, the extension is none of the three, or a file cannot be
+  // written; a file cut short is saved as far as it was drawn, and then its
+  // error is raised.
+  std::vector<AnsiString> SavePicture(const AnsiString& FileName);
+  // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed;
+  // when there is none, an Exception names the files that were dropped.
+  void DropFiles(const std::vector<AnsiString>& Files);
+
+  // The window's context menu and its one item, "通信設定" (Ctrl+L too).
+  // Not among the stored components: the window's layout is the original's.
+  TPopupMenu* PopupMenu1() const { return FPopupMenu.get(); }
+  TMenuItem* LineSettingsItem() const { return FLineSettingsItem.get(); }
+  TMenuItem* ListenItem() const { return FListenItem.get(); }
+  TMenuItem* DialectItem() const { return FDialectItem.get(); }
+  TMenuItem* FitItem() const { return FFitItem.get(); }
+  TMenuItem* SavePictureItem() const { return FSavePictureItem.get(); }
+  // The dialog of "画像を保存…".
+  TSaveDialog* SaveDialog1() const { return FSaveDialog.get(); }
+
+ private:
+  void LoadLayout();
+  void ConfigureCommX(const TLineSettings& Settings);
+  // Opens the port; a failure raises ECommError with the component's message
+  // and a second line on the device (open_failure.h).
+  void OpenCommX(const TLineSettings& Settings);
+  void CloseQuery(bool& CanClose);
+  // Listening's steps (listening.cpp).
+  void ListenDrain();
+  void ListenTick();
+  void StoreListenBytes(const std::uint8_t* Bytes, int Count);
+  void EndListenPlot(bool Display);
+  void ShowListenState();
+  void CloseListenPort();
+  void ArmListenTimer();
+  // Shows PlotBitmap in the picture: its top-left, or scaled whole.
+  void ShowPlot();
+  // Places the picture and the controls under it for the view.
+  void PlaceControls();
+  // Changes one key of the settings file (merged, every other line kept);
+  // false when the user declined to replace an unreadable file.
+  bool SaveSetting(const std::function<void(TLineSettings&)>& Change, bool ReportProblem);
+  // The user's choice now holds over the command line's for that key.
+  void DropOverride(const char* Key);
+
+  // Only one capture runs at a time; a close request that comes during a
+  // capture is carried out when the capture has ended, so its file is whole.
+  bool FCapturing = false;
+  bool FCloseDeferred = false;
+  // Escape during the wait for a capture's first byte ends the wait.
+  bool FWaitingForFirstByte = false;
+  bool FWaitCancelled = false;
+
+  bool FListening = false;
+  TLineSettings FListenSettings;
+  std::unique_ptr<TTimer> FListenTimer;
+  TByteFile FListenFile;  // the plot in progress; open while FListenStored > 0
+  std::uint64_t FListenStored = 0;
+  // Where the plot in progress ends, and the answers to its queries.
+  std::unique_ptr<ListenedPlot> FListenedPlot;
+  bool FAfterMarker = false;  // line ends after a plot's end belong to no plot
+  // A plot's display that failed, told once the bytes in hand are stored.
+  std::exception_ptr FListenDisplayFailure;
+  std::chrono::steady_clock::time_point FListenLastByte;
+  int FPlotsStored = 0;
+  AnsiString FLastPlotFile;
+  AnsiString FDisplayedFile;
+  TDialect FDisplayedDialect = TDialect::Plotix;
+  bool FFitView = false;
+  std::unique_ptr<TSaveDialog> FSaveDialog;
+  std::unique_ptr<TMenuItem> FListenItem;
+  std::unique_ptr<TMenuItem> FLineSettingsItem;
+  std::unique_ptr<TMenuItem> FDialectItem;
+  std::unique_ptr<TMenuItem> FFitItem;
+  std::unique_ptr<TMenuItem> FSavePictureItem;
+  std::unique_ptr<TPopupMenu> FPopupMenu;
+};
+
+// "yymmddhhnn" of the current local date and time.
+AnsiString MakeTimeStampName();
+
+// Creates a capture's file, exclusively, so that it never takes or renames a
+// file that another capture or anything else holds: under FileName when the
+// name is free, else under the first free name that inserts "-1", "-2", ...
+// before the extension. Leaves File open for writing and returns the name it
+// created. Raises EInOutError when no file can be created (a missing folder).
+AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName);
+
+// A device path is reached through this COM number, defined for the time of
+// a capture or of listening inside this process only (the prefix on disk
+// stays as it is).
+inline constexpr int DevicePathPortNo = 256;
+
+// What the user is told when the device went away during a capture or while
+// listening: how many bytes were kept, and in which file.
+AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName);
+
+// The plot module's dialect for the settings' one.
+TDialect ToDialect(TPlotDialect Dialect);
+
+extern TForm1* Form1;
+extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy
+extern AnsiString PlotFileName;   // the file last chosen for display; empty at first
