@@ -7,7 +7,6 @@
 #include "platform/vcl/runtime.h"
 #include "platform/vcl/sjis.h"
 #include "plot/canvas_sink.h"
-#include "plot/file_source.h"
 
 std::int32_t PenCycle = 0;
 
@@ -28,18 +27,18 @@ std::string LabelForCanvas(const std::string& bytes) { return SjisToUtf8(bytes);
 }
 
 // The library's errors as the run-time library raises them.
-[[noreturn]] void RaiseAsRuntime(const hpgl::ReadError& error, const TByteFile& file) {
-  if (error.kind == hpgl::ReadError::kEndsInsideCommand) FailReadBeyondEnd(file);
+[[noreturn]] void RaiseAsRuntime(const hpgl::ReadError& error, const TPlotBytes& plot) {
+  if (error.kind == hpgl::ReadError::kEndsInsideCommand) plot.FailReadBeyondEnd();
   RaiseConvertError(error.field);
 }
 
-void DrawCommands(TByteFile& file, hpgl::plotix::Interpreter& interpreter) {
-  TFileSource source(file);
+void DrawCommands(const TPlotBytes& plot, hpgl::plotix::Interpreter& interpreter) {
+  hpgl::MemorySource source(plot.Bytes());
   hpgl::plotix::Reader reader(source);
   try {
     hpgl::plotix::Run(reader, interpreter);
   } catch (const hpgl::ReadError& error) {
-    RaiseAsRuntime(error, file);
+    RaiseAsRuntime(error, plot);
   }
 }
 
@@ -62,25 +61,15 @@ void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen) {
 
 void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
               std::int32_t& PenCycleOfCaller) {
+  DrawHpgl(TPlotBytes::Read(FileName), Canvas, ToScreen, PenCycleOfCaller);
+}
+
+void DrawHpgl(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
+              std::int32_t& PenCycleOfCaller) {
   const hpgl::plotix::Output& output = ToScreen ? hpgl::plotix::kScreen : hpgl::plotix::kPrinter;
   TCanvasSink sink(Canvas);
   hpgl::plotix::Interpreter interpreter(sink, output, PenCycleOfCaller, LabelForCanvas);
-
-  // Read access is all the renderer needs, so a read-only plot is drawn too.
-  TByteFile file;
-  AssignFile(file, FileName);
-  Reset(file, fmOpenRead);
-  try {
-    interpreter.Start();
-    Canvas->Font()->Size = output.fontSize;
-    DrawCommands(file, interpreter);
-  } catch (...) {
-    try {
-      CloseFile(file);
-    } catch (...) {
-      // the first error is the one to report
-    }
-    throw;
-  }
-  CloseFile(file);
+  interpreter.Start();
+  Canvas->Font()->Size = output.fontSize;
+  DrawCommands(Plot, interpreter);
 }

@@ -1,9 +1,9 @@
 // The HP-GL renderer of the window and plotix-render: draws one .HPG plot
 // file in the instrument's seven-command dialect onto a canvas.
 //
-// The file is read through the run-time library (DOS names, the prefix's
-// drive mapping, its I/O errors); the HP-GL library reads and interprets the
-// bytes (hpgl/plotix_reader.h, hpgl/plotix_interpreter.h), and a canvas sink
+// The file is read once through the run-time library (plot/plot_bytes.h:
+// DOS names, the prefix's drive mapping, its I/O errors); the HP-GL library
+// reads and interprets the bytes (hpgl/plotix_reader.h, hpgl/plotix_interpreter.h), and a canvas sink
 // draws what it sends. This file keeps the window's side: its shared pen
 // cycle, the errors it shows, and the decoding of labels.
 //
@@ -36,6 +36,7 @@
 #include "hpgl/plotix_interpreter.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
+#include "plot/plot_bytes.h"
 
 // Colour counter for pen 2, shared with the window's commands, which reset it.
 extern std::int32_t PenCycle;
@@ -62,6 +63,10 @@ inline constexpr std::size_t LabelByteLimit = hpgl::plotix::kTextByteLimit;
 
 void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen);
 void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
+              std::int32_t& PenCycleOfCaller);
+// The same for a file already read: nothing is opened, and the errors name
+// the file as above.
+void DrawHpgl(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
               std::int32_t& PenCycleOfCaller);
 
 // Takes the next (x, y) pair from a PA parameter text, starting at the 1-based

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
+#include "platform/vcl/runtime.h"
 #include "platform/vcl/vector_picture.h"
 #include "plot/hpgl_renderer.h"
 
@@ -35,11 +37,14 @@ void PngSize(const hpgl::Bounds& box, const TPictureOptions& options, int& width
   }
 }
 
-void PlotixPicture(const AnsiString& name, TPictureFormat format, std::int32_t& penCycle,
+void PlotixPicture(const TPlotBytes& plot, TPictureFormat format, std::int32_t& penCycle,
                    TPlotPicture& picture) {
   const auto draw = [&](TCanvas* canvas) {
     try {
-      DrawHpgl(name, canvas, true, penCycle);
+      DrawHpgl(plot, canvas, true, penCycle);
+    } catch (const EInOutError& error) {
+      picture.DrawError = error.Message;
+      picture.CutShort = error.ErrorCode == ReadBeyondEndCode;
     } catch (const Exception& error) {
       picture.DrawError = error.Message;
     }
@@ -145,19 +150,22 @@ void StandardVector(const TStandardPlot& plot, TPictureFormat format,
 TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
                      const TPictureOptions& Options, std::int32_t& PenCycle) {
   TPlotPicture picture;
+  std::optional<TPlotBytes> bytes;
   try {
-    picture.Dialect = ResolveDialect(FileName, Options.Dialect);
+    bytes = TPlotBytes::Read(FileName);
   } catch (const Exception& error) {
     picture.DrawError = error.Message;
     return picture;
   }
+  picture.Dialect = bytes->Resolve(Options.Dialect);
   if (picture.Dialect == TDialect::Plotix) {
-    PlotixPicture(FileName, Format, PenCycle, picture);
+    picture.LooksStandard = bytes->Resolve(TDialect::Auto) == TDialect::Standard;
+    PlotixPicture(*bytes, Format, PenCycle, picture);
     return picture;
   }
   std::unique_ptr<TStandardPlot> plot;
   try {
-    plot = std::make_unique<TStandardPlot>(FileName, Options.Frame);
+    plot = std::make_unique<TStandardPlot>(*bytes, Options.Frame);
   } catch (const Exception& error) {
     picture.DrawError = error.Message;
     return picture;

@@ -53,6 +53,11 @@ struct TPlotPicture {
   TFailure Failure = None;              // the picture could not be made at all
   std::string DrawError;                // the message of an error met while drawing
   TDialect Dialect = TDialect::Plotix;  // the dialect drawn
+  // Drawn in the instrument's dialect, while its head plainly shows standard
+  // HP-GL (as Auto would choose).
+  bool LooksStandard = false;
+  // DrawError is the end of the file inside an instruction.
+  bool CutShort = false;
 };
 
 // Never raises for the file: errors go to DrawError (a file that cannot be

@@ -3,47 +3,26 @@
 #include <algorithm>
 #include <memory>
 
-#include "hpgl/dialect_detect.h"
+#include "hpgl/byte_source.h"
 #include "hpgl/standard_interpreter.h"
 #include "hpgl/standard_reader.h"
 #include "platform/vcl/runtime.h"
 #include "plot/canvas_sink.h"
-#include "plot/file_source.h"
 #include "plot/hpgl_renderer.h"
 
 namespace {
 
-// Opens the file for reading, hands it to `use` and closes it on every way
-// out; the first error is the one that goes on.
-template <typename Use>
-void WithFile(const AnsiString& name, Use use) {
-  TByteFile file;
-  AssignFile(file, name);
-  Reset(file, fmOpenRead);
-  try {
-    use(file);
-  } catch (...) {
-    try {
-      CloseFile(file);
-    } catch (...) {
-      // the first error is the one to report
-    }
-    throw;
-  }
-  CloseFile(file);
-}
-
 // Runs the file through the standard reader and an interpreter drawing into
 // `sink`; true when the file ended inside an instruction.
 // `watch` hears which interpreter runs (for the page's P1/P2).
-bool Interpret(TByteFile& file, hpgl::Sink& sink, TPlotFrame frame,
+bool Interpret(const TPlotBytes& plot, hpgl::Sink& sink, TPlotFrame frame,
                const hpgl::standard::Interpreter** watch = nullptr) {
   hpgl::standard::Interpreter::Options options;
   options.clipToPage = frame == TPlotFrame::Page;
   hpgl::standard::Interpreter interpreter(sink, options);
   if (watch != nullptr) *watch = &interpreter;
   hpgl::standard::Reader reader([&](const hpgl::standard::Command& c) { interpreter.Execute(c); });
-  TFileSource source(file);
+  hpgl::MemorySource source(plot.Bytes());
   for (std::span<const std::uint8_t> bytes = source.Next(); !bytes.empty(); bytes = source.Next()) {
     reader.Feed(bytes);
   }
@@ -232,48 +211,26 @@ class PagedSink : public hpgl::Sink {
 
 }  // namespace
 
-std::optional<TDialect> DialectNamed(const std::string& name) {
-  if (name == "plotix") return TDialect::Plotix;
-  if (name == "standard") return TDialect::Standard;
-  if (name == "auto") return TDialect::Auto;
-  return std::nullopt;
-}
-
-const char* DialectName(TDialect dialect) {
-  switch (dialect) {
-    case TDialect::Standard: return "standard";
-    case TDialect::Auto: return "auto";
-    default: return "plotix";
-  }
-}
-
 TDialect ResolveDialect(const AnsiString& FileName, TDialect asked) {
   if (asked != TDialect::Auto) return asked;
-  std::vector<std::uint8_t> head(hpgl::kDialectHeadBytes);
-  std::size_t size = 0;
-  WithFile(FileName, [&](TByteFile& file) {
-    for (std::size_t n = 1; n > 0 && size < head.size(); size += n) {
-      n = BlockRead(file, head.data() + size, head.size() - size);
-    }
-  });
-  head.resize(size);
-  return hpgl::LooksStandard(head) ? TDialect::Standard : TDialect::Plotix;
+  return TPlotBytes::Read(FileName).Resolve(asked);
 }
 
 TStandardPlot::TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
                              std::size_t RecordingLimit)
-    : FFileName(FileName), FFrame(Frame), FRecording(RecordingLimit) {
+    : TStandardPlot(TPlotBytes::Read(FileName), Frame, RecordingLimit) {}
+
+TStandardPlot::TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, std::size_t RecordingLimit)
+    : FPlot(Plot), FFrame(Frame), FRecording(RecordingLimit) {
   MeasuringSink measure;
   MeasureAndRecordSink both(measure, FRecording);
-  WithFile(FileName, [&](TByteFile& file) {
-    FTruncated = Interpret(file, both, Frame, &measure.Interpreter);
-  });
+  FTruncated = Interpret(FPlot, both, Frame, &measure.Interpreter);
   FPages = measure.Boxes(Frame);
 }
 
 void TStandardPlot::Draw(const TBeginPage& beginPage) const {
   if (!Recorded()) {
-    DrawStandardPlot(FFileName, FFrame, beginPage);
+    DrawStandardPlot(FPlot, FFrame, beginPage);
     return;
   }
   {
@@ -281,11 +238,7 @@ void TStandardPlot::Draw(const TBeginPage& beginPage) const {
     FRecording.Replay(sink);
     sink.BeginIfNone();
   }
-  if (FTruncated) {
-    TByteFile file;
-    AssignFile(file, FFileName);
-    FailReadBeyondEnd(file);
-  }
+  if (FTruncated) FPlot.FailReadBeyondEnd();
 }
 
 void TStandardPlot::DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const {
@@ -304,25 +257,32 @@ std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotF
 }
 
 void DrawStandardPlot(const AnsiString& FileName, TPlotFrame Frame, const TBeginPage& beginPage) {
-  WithFile(FileName, [&](TByteFile& file) {
-    bool truncated = false;
-    {
-      PagedSink sink(beginPage);
-      truncated = Interpret(file, sink, Frame);
-      // No page ended: the file drew nothing, and has its blank page.
-      sink.BeginIfNone();
-    }
-    if (truncated) FailReadBeyondEnd(file);
-  });
+  DrawStandardPlot(TPlotBytes::Read(FileName), Frame, beginPage);
+}
+
+void DrawStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, const TBeginPage& beginPage) {
+  bool truncated = false;
+  {
+    PagedSink sink(beginPage);
+    truncated = Interpret(Plot, sink, Frame);
+    // No page ended: the file drew nothing, and has its blank page.
+    sink.BeginIfNone();
+  }
+  if (truncated) Plot.FailReadBeyondEnd();
 }
 
 TDialect DrawPlotFile(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
                       std::int32_t& PenCycle, int Width, int Height, const TPlotView& View) {
-  const TDialect dialect = ResolveDialect(FileName, View.Dialect);
+  return DrawPlotFile(TPlotBytes::Read(FileName), Canvas, ToScreen, PenCycle, Width, Height, View);
+}
+
+TDialect DrawPlotFile(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
+                      std::int32_t& PenCycle, int Width, int Height, const TPlotView& View) {
+  const TDialect dialect = Plot.Resolve(View.Dialect);
   if (dialect == TDialect::Plotix) {
-    DrawHpgl(FileName, Canvas, ToScreen, PenCycle);
+    DrawHpgl(Plot, Canvas, ToScreen, PenCycle);
     return dialect;
   }
-  TStandardPlot(FileName, View.Frame).DrawFitted(Canvas, Width, Height, View.Page);
+  TStandardPlot(Plot, View.Frame).DrawFitted(Canvas, Width, Height, View.Page);
   return dialect;
 }

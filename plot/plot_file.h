@@ -7,12 +7,16 @@
 //   mapping onto the 500 x 500 bitmap or the 360-dpi page, the label column,
 //   the caller's pen cycle.
 // - TDialect::Standard, standard HP-GL (hpgl/standard_interpreter.h): the
-//   file is read through the run-time library and interpreted once
-//   (TStandardPlot), which measures each page and records its drawing; each
-//   page is then placed onto its canvas by a hpgl::Placement (fitted, or at
-//   real size) and drawn from the recording with the canvas's fine drawing
-//   (TCanvasSink::TUnits::Fine). A file whose recording would pass its limit
-//   is read a second time to draw it, so memory stays bounded.
+//   file's bytes are interpreted once (TStandardPlot), which measures each
+//   page and records its drawing; each page is then placed onto its canvas
+//   by a hpgl::Placement (fitted, or at real size) and drawn from the
+//   recording with the canvas's fine drawing (TCanvasSink::TUnits::Fine). A
+//   file whose recording would pass its limit is interpreted a second time
+//   from its bytes to draw it, so memory stays bounded.
+//
+// A file is read once (plot/plot_bytes.h) for the choice of the dialect and
+// for the drawing; the functions that take a name read it, those that take a
+// TPlotBytes open nothing.
 // - TDialect::Auto: Standard when the file's head looks like it
 //   (hpgl::LooksStandard), otherwise Plotix.
 //
@@ -41,21 +45,20 @@
 
 #include "hpgl/bounds_sink.h"
 #include "hpgl/compact_recording.h"
+#include "hpgl/dialect.h"
 #include "hpgl/fit.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
+#include "plot/plot_bytes.h"
 
-enum class TDialect { Plotix, Standard, Auto };
 enum class TPlotFrame { Extents, Page };
 
-// "plotix", "standard", "auto" (lower case, as the settings and the command
-// line write them); nullopt for any other name.
-std::optional<TDialect> DialectNamed(const std::string& name);
-const char* DialectName(TDialect dialect);
+using hpgl::DialectName;
+using hpgl::DialectNamed;
 
 // Plotix or Standard: `asked` itself, or for Auto the choice made on the
-// file's first hpgl::kDialectHeadBytes bytes. Raises EInOutError when Auto
-// must read a file that cannot be read.
+// file's first hpgl::kDialectHeadBytes bytes (TPlotBytes::Resolve). Raises
+// EInOutError when Auto must read a file that cannot be read.
 TDialect ResolveDialect(const AnsiString& FileName, TDialect asked);
 
 // The share of a bitmap's or page's smaller side left free on each side when
@@ -83,7 +86,7 @@ inline constexpr std::size_t kPlotRecordingLimit = std::size_t{24} << 20;
 // A standard file, read and interpreted once: the box of each page, and the
 // drawing, recorded (hpgl::CompactRecording) to be drawn once the boxes have
 // placed the pages. When the recording would pass RecordingLimit bytes it is
-// dropped, and Draw reads the file again (as DrawStandardPlot).
+// dropped, and Draw interprets the bytes again (as DrawStandardPlot).
 class TStandardPlot {
  public:
   // Reads the file to its end and closes it. Raises EInOutError when the file
@@ -91,13 +94,16 @@ class TStandardPlot {
   // (Draw raises that, after drawing).
   TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
                 std::size_t RecordingLimit = kPlotRecordingLimit);
+  // The same for a file already read.
+  TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame,
+                std::size_t RecordingLimit = kPlotRecordingLimit);
 
   // The box of each page in plotter units (0.025 mm, y upward), by the
   // frame; at least one page. A file that draws nothing has one, the
   // default P1/P2 box.
   const std::vector<hpgl::Bounds>& Pages() const { return FPages; }
-  // True when Draw draws from the recording, false when it reads the file
-  // again.
+  // True when Draw draws from the recording, false when it interprets the
+  // bytes again.
   bool Recorded() const { return !FRecording.Overflowed(); }
 
   // Draws every page: `beginPage` is called once per page, in order, before
@@ -113,7 +119,7 @@ class TStandardPlot {
   void DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const;
 
  private:
-  AnsiString FFileName;
+  TPlotBytes FPlot;
   TPlotFrame FFrame;
   std::vector<hpgl::Bounds> FPages;
   hpgl::CompactRecording FRecording;
@@ -127,6 +133,7 @@ std::vector<hpgl::Bounds> MeasureStandardPlot(const AnsiString& FileName, TPlotF
 // Draws every page as TStandardPlot::Draw does, interpreting the file as it
 // is read (nothing measured, nothing recorded).
 void DrawStandardPlot(const AnsiString& FileName, TPlotFrame Frame, const TBeginPage& beginPage);
+void DrawStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, const TBeginPage& beginPage);
 
 // --- One picture, for the window and the printer ------------------------------
 
@@ -141,4 +148,6 @@ struct TPlotView {
 // Standard: TStandardPlot(FileName, View.Frame).DrawFitted(Canvas, Width,
 // Height, View.Page); ToScreen and PenCycle are not used.
 TDialect DrawPlotFile(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
+                      std::int32_t& PenCycle, int Width, int Height, const TPlotView& View);
+TDialect DrawPlotFile(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
                       std::int32_t& PenCycle, int Width, int Height, const TPlotView& View);

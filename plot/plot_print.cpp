@@ -42,15 +42,16 @@ TPrinterOrientation PrintOrientation(const hpgl::Bounds& page) {
 std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFrame Frame,
                           std::int32_t& PenCycle, TPrintFailure OnFailure) {
   TPrinter* printer = Printer();
-  const TDialect dialect = ResolveDialect(FileName, Dialect);
+  const TPlotBytes bytes = TPlotBytes::Read(FileName);
+  const TDialect dialect = bytes.Resolve(Dialect);
   if (dialect == TDialect::Plotix) {
     PrintJob job(printer, OnFailure);
     printer->BeginDoc();
-    DrawHpgl(FileName, printer->Canvas(), false, PenCycle);
+    DrawHpgl(bytes, printer->Canvas(), false, PenCycle);
     job.Done();
     return 1;
   }
-  const TStandardPlot plot(FileName, Frame);
+  const TStandardPlot plot(bytes, Frame);
   const std::vector<hpgl::Bounds>& pages = plot.Pages();
   PrintJob job(printer, OnFailure);
   printer->SetOrientation(PrintOrientation(pages.front()));

@@ -54,7 +54,6 @@ bool ParseDecimal(const std::string& text, long long min, long long max, int& va
 const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
-const char* const DialectNames[] = {"plotix", "standard", "auto"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -80,7 +79,6 @@ int ReadsForFirstByte(const TLineSettings& Settings) {
 const char* ParityName(TCommParityBits Parity) { return ParityNames[Parity]; }
 const char* StopBitsName(TCommStopBits StopBits) { return StopBitsNames[StopBits]; }
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl) { return FlowCtrlNames[FlowCtrl]; }
-const char* DialectName(TPlotDialect Dialect) { return DialectNames[Dialect]; }
 
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity) { return ParseName(Text, ParityNames, Parity); }
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
@@ -89,8 +87,8 @@ bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl) {
   return ParseName(Text, FlowCtrlNames, FlowCtrl);
 }
-bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect) {
-  return ParseName(Text, DialectNames, Dialect);
+bool ParseDialect(const AnsiString& Text, TDialect& Dialect) {
+  return ParseName(Text, hpgl::kDialectNames, Dialect);
 }
 
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
@@ -201,7 +199,7 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
             return false;
           },
           [field, &names](const TLineSettings& settings) {
-            return std::string(names[settings.*field]);
+            return std::string(names[static_cast<std::size_t>(settings.*field)]);
           }};
 }
 
@@ -243,7 +241,7 @@ const std::vector<TSettingKey>& SettingKeys() {
       ChoiceKey("Display", "Dialect", "dialect", "DIALECT",
                 "The HP-GL dialect of the files: plotix (the instrument's own), standard or auto "
                 "(default plotix).",
-                &T::Dialect, DialectNames, st::BadDialect),
+                &T::Dialect, hpgl::kDialectNames, st::BadDialect),
   };
   return keys;
 }
@@ -321,6 +319,17 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
     out += std::string(key.Key) + "=" + key.Write(Settings) + "\n";
   }
   return out;
+}
+
+bool NamesSettingKey(const std::string& Text, const char* Section, const char* Key) {
+  std::string section;
+  for (const std::string& raw : Lines(Text)) {
+    const IniLine ini = Classify(raw);
+    if (ini.What == IniLine::Section) section = ini.Name;
+    if (ini.What == IniLine::Pair && Lower(section) == Lower(Section) && Lower(ini.Name) == Lower(Key))
+      return true;
+  }
+  return false;
 }
 
 bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Line, AnsiString& Error) {
@@ -443,10 +452,12 @@ TLineSettingsLoad LoadLineSettings(const std::string& Path) {
   if (file.Outcome == TWholeFile::Missing) return result;  // never saved: the defaults
   if (file.Outcome == TWholeFile::Refused) {
     result.Unreadable = true;
+    result.DialectChosen = true;
     result.Problem = Substitute(settings_texts::LoadProblem,
                                 {Path, Substitute(settings_texts::Unreadable, {file.Reason})});
     return result;
   }
+  result.DialectChosen = NamesSettingKey(file.Bytes, "Display", "Dialect");
   int line = 0;
   AnsiString fault;
   if (!ParseLineSettings(file.Bytes, result.Read, line, fault)) {

@@ -47,10 +47,10 @@
 #include <vector>
 
 #include "comm/comm_enums.h"
+#include "hpgl/dialect.h"
 #include "platform/vcl/sysutils.h"
 
 // The HP-GL dialect files are drawn in; auto looks at each file.
-enum TPlotDialect { pdPlotix, pdStandard, pdAuto };
 
 struct TLineSettings {
   AnsiString Port = "COM1";
@@ -64,7 +64,7 @@ struct TLineSettings {
   bool ShowAfterCapture = false;
   bool AnswerQueries = true;
   bool Fit = false;
-  TPlotDialect Dialect = pdPlotix;
+  TDialect Dialect = TDialect::Plotix;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -92,11 +92,11 @@ int ReadsForFirstByte(const TLineSettings& Settings);
 const char* ParityName(TCommParityBits Parity);
 const char* StopBitsName(TCommStopBits StopBits);
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl);
-const char* DialectName(TPlotDialect Dialect);
+using hpgl::DialectName;  // "plotix", "standard", "auto"
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity);
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits);
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl);
-bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect);
+bool ParseDialect(const AnsiString& Text, TDialect& Dialect);
 // Each checks the text and its range; on failure Error says why (UTF-8
 // text of the settings' own messages).
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
@@ -126,6 +126,9 @@ const TSettingKey* FindSettingKey(const std::string& Section, const std::string&
 
 // The INI text of the settings, every key written, for a new file.
 std::string FormatLineSettings(const TLineSettings& Settings);
+// True when the INI text has a line for the key in its section (any letter
+// case, any value).
+bool NamesSettingKey(const std::string& Text, const char* Section, const char* Key);
 // Reads INI text over the defaults. On damage returns false with the line
 // number (0: the file as a whole) and the fault in Error; Settings then holds
 // the values of every good line (the first of a key given twice), and the
@@ -153,6 +156,9 @@ struct TLineSettingsLoad {
   TLineSettings Read;       // what could be read: every good line over the defaults
   AnsiString Problem;       // the report (file name, line, fault); empty when fine or missing
   bool Unreadable = false;  // the file is there but none of it could be read
+  // The file names [Display] Dialect (whatever its value), or cannot be
+  // read: the user chose a dialect, or is not to be asked now.
+  bool DialectChosen = false;
 };
 TLineSettingsLoad LoadLineSettings(const std::string& Path = LineSettingsPath());
 

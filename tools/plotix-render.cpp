@@ -73,7 +73,8 @@ an extension gets the --format, PNG by default (PDF with --printer). OUTPUT
 - writes to standard output.
 
 Files are read in the instrument's own dialect unless --dialect says
-otherwise. A file of standard HP-GL (--dialect standard, or auto when the
+otherwise; without --dialect, a file that plainly is standard HP-GL brings
+one note a run on standard error that --dialect auto draws it so. A file of standard HP-GL (--dialect standard, or auto when the
 file shows it) is drawn page by page: as PNG each page fitted into a picture
 of --size pixels (by default 1600 on its longer side); as SVG and PDF at its
 real size, 0.025 mm per plotter unit, with labels as text that can be
@@ -102,6 +103,13 @@ failed, 2 on a usage error (then nothing is written).
 
 enum class Format { Png, Pdf, Svg };
 
+// Notes on a file drawn in the instrument's dialect while it plainly is
+// standard HP-GL; each follows the file's name.
+constexpr char kLooksStandard[] =
+    " looks like standard HP-GL, as other instruments and plotting programs write it; "
+    "--dialect auto draws such files in the standard dialect\n";
+constexpr char kMayBeStandard[] = " may be standard HP-GL: --dialect standard draws it so";
+
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -109,6 +117,7 @@ struct UsageError : std::runtime_error {
 struct Options {
   bool forPrinter = false;
   TPictureOptions picture;  // dialect, frame, size
+  bool dialectGiven = false;
   std::optional<std::string> outDir;
   std::optional<Format> format;
   int jobs = 0;  // 0: the number of cores
@@ -227,6 +236,7 @@ Options ReadOptions(const TCommandLine& commandLine) {
     const std::optional<TDialect> dialect = DialectNamed(Lower(name));
     if (!dialect) throw UsageError("unknown dialect '" + name + "' (plotix, standard or auto)");
     o.picture.Dialect = *dialect;
+    o.dialectGiven = true;
   }
   if (commandLine.IsSet("page")) o.picture.Frame = TPlotFrame::Page;
   if (commandLine.IsSet("size")) ParseSize(commandLine.Value("size"), o.picture);
@@ -402,6 +412,7 @@ struct Result {
   bool Write = true;                // false: the input could not be read
   bool Ok = true;
   std::string Messages;
+  bool LooksStandard = false;  // drawn in the instrument's dialect, but plainly standard HP-GL
 };
 
 // Each file is drawn with a pen cycle of its own, from the start of the cycle
@@ -409,10 +420,12 @@ struct Result {
 // drawn on any thread and in any order with the same result.
 class Renderer {
  public:
-  Renderer(std::vector<Job> jobs, bool forPrinter, const TPictureOptions& picture)
+  Renderer(std::vector<Job> jobs, bool forPrinter, const TPictureOptions& picture,
+           bool dialectGiven)
       : jobs_(std::move(jobs)),
         forPrinter_(forPrinter),
         picture_(picture),
+        dialectGiven_(dialectGiven),
         results_(jobs_.size()) {}
 
   // How much work job i is, to start the heaviest first: the size of its
@@ -471,7 +484,14 @@ class Renderer {
       std::int32_t penCycle = 0;
       TPlotPicture picture =
           MakePicture(AnsiString(job.Input), PictureFormat(job.Kind), picture_, penCycle);
-      if (!picture.DrawError.empty()) Fail(result, job.Input + ": " + picture.DrawError);
+      result.LooksStandard = picture.LooksStandard;
+      if (!picture.DrawError.empty()) {
+        std::string message = job.Input + ": " + picture.DrawError;
+        if (picture.CutShort && picture.LooksStandard) {
+          message += "\nplotix-render: " + job.Input + kMayBeStandard;
+        }
+        Fail(result, message);
+      }
       if (picture.Failure == TPlotPicture::CannotDraw) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
@@ -518,6 +538,12 @@ class Renderer {
     std::string own;
     if (!jobs_[i].Note.empty()) own += "plotix-render: " + jobs_[i].Note + "\n";
     own += results_[i].Messages;
+    // Once a run: the way to draw standard files, which are drawn in the
+    // instrument's dialect unless --dialect says otherwise.
+    if (results_[i].LooksStandard && !dialectGiven_ && !notedStandard_) {
+      own += "plotix-render: " + jobs_[i].Input + kLooksStandard;
+      notedStandard_ = true;
+    }
     for (const std::string& name : {jobs_[i].Input, jobs_[i].Output}) {
       const std::string quoted = ShellQuoted(name);
       if (quoted == name) continue;
@@ -614,8 +640,11 @@ class Renderer {
       // A standard file is read once for all its pages.
       std::unique_ptr<TStandardPlot> plot;
       std::vector<hpgl::Bounds> pages;
-      if (ResolveDialect(input, picture_.Dialect) == TDialect::Standard) {
-        plot = std::make_unique<TStandardPlot>(input, picture_.Frame);
+      const TPlotBytes bytes = TPlotBytes::Read(input);
+      result.LooksStandard = picture_.Dialect == TDialect::Plotix &&
+                             bytes.Resolve(TDialect::Auto) == TDialect::Standard;
+      if (bytes.Resolve(picture_.Dialect) == TDialect::Standard) {
+        plot = std::make_unique<TStandardPlot>(bytes, picture_.Frame);
         pages = plot->Pages();
       }
       for (std::size_t page = 0; page < std::max<std::size_t>(pages.size(), 1); ++page) {
@@ -631,8 +660,7 @@ class Renderer {
                 if (plot) {
                   plot->DrawFitted(canvas, size.Width, size.Height, page);
                 } else {
-                  DrawPlotFile(input, canvas, false, penCycle, size.Width, size.Height,
-                               TPlotView{TDialect::Plotix, picture_.Frame, page});
+                  DrawHpgl(bytes, canvas, false, penCycle);
                 }
               } catch (const Exception& error) {
                 if (fileError.empty()) fileError = error.Message;
@@ -658,6 +686,8 @@ class Renderer {
   std::vector<Job> jobs_;
   bool forPrinter_;
   TPictureOptions picture_;
+  bool dialectGiven_;
+  bool notedStandard_ = false;  // main thread only (Report)
   std::vector<Result> results_;
 };
 
@@ -739,7 +769,7 @@ int main(int argc, char** argv) {
   Application->Initialize();
 
   const std::size_t count = jobs.size();
-  Renderer renderer(std::move(jobs), options.forPrinter, options.picture);
+  Renderer renderer(std::move(jobs), options.forPrinter, options.picture, options.dialectGiven);
   Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
   bool allWell = true;
   BatchSteps steps;

@@ -37,16 +37,16 @@ TDialectForm::TDialectForm(TComponent* Owner) : TForm(Owner) {
   CancelButton = buttons.Cancel;
 }
 
-void TDialectForm::Load(TPlotDialect Dialect) { DialectButtons[Dialect]->SetChecked(true); }
+void TDialectForm::Load(TDialect Dialect) { Button(Dialect)->SetChecked(true); }
 
-TPlotDialect TDialectForm::Read() const {
+TDialect TDialectForm::Read() const {
   for (int i = 0; i < 3; ++i) {
-    if (DialectButtons[i]->Checked()) return static_cast<TPlotDialect>(i);
+    if (DialectButtons[i]->Checked()) return static_cast<TDialect>(i);
   }
-  return pdPlotix;  // Load always checks one
+  return TDialect::Plotix;  // Load always checks one
 }
 
-bool EditDialect(TPlotDialect& Dialect) {
+bool EditDialect(TDialect& Dialect) {
   TDialectForm form(nullptr);
   form.Load(Dialect);
   DialectForm = &form;

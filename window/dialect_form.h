@@ -12,13 +12,14 @@ class TDialectForm : public TForm {
  public:
   explicit TDialectForm(TComponent* Owner);
 
-  // In the order of TPlotDialect: plotix, standard, auto.
+  // In the order of TDialect: plotix, standard, auto.
   TRadioButton* DialectButtons[3] = {};
+  TRadioButton* Button(TDialect Dialect) const { return DialectButtons[static_cast<int>(Dialect)]; }
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 
-  void Load(TPlotDialect Dialect);
-  TPlotDialect Read() const;
+  void Load(TDialect Dialect);
+  TDialect Read() const;
 };
 
 // The dialog while it is shown; nullptr otherwise.
@@ -26,4 +27,4 @@ extern TDialectForm* DialectForm;
 
 // Shows the dialog modally with Dialect chosen; true when the user
 // confirmed, with Dialect holding the choice.
-bool EditDialect(TPlotDialect& Dialect);
+bool EditDialect(TDialect& Dialect);

@@ -63,18 +63,24 @@ void WritePictureFile(const std::string& name, const std::string& bytes) {
 
 }  // namespace
 
-TDialect ToDialect(TPlotDialect Dialect) {
-  switch (Dialect) {
-    case pdStandard: return TDialect::Standard;
-    case pdAuto: return TDialect::Auto;
-    default: return TDialect::Plotix;
-  }
-}
-
 TLineSettings TForm1::DisplaySettings() {
-  TLineSettings settings = LoadLineSettings().Settings;
+  const std::string path = LineSettingsPath();
+  // The stamp is taken before the read: a change during it is read next time.
+  const TFileStamp stamp = FileStampOf(path);
+  if (!FDisplayLoad || path != FDisplayLoadPath || !(stamp == FDisplayLoadStamp)) {
+    FDisplayLoad = LoadLineSettings(path);
+    FDisplayLoadPath = path;
+    FDisplayLoadStamp = stamp;
+  }
+  TLineSettings settings = FDisplayLoad->Settings;
   LineOverrides.ApplyTo(settings);
   return settings;
+}
+
+bool TForm1::DialectEverChosen() const {
+  if (FDialectAnswered || (FDisplayLoad && FDisplayLoad->DialectChosen)) return true;
+  return std::any_of(LineOverrides.Values.begin(), LineOverrides.Values.end(),
+                     [](const auto& value) { return std::string(value.first->Key) == "Dialect"; });
 }
 
 void TForm1::ApplyDisplaySettings() { SetFitView(DisplaySettings().Fit); }
@@ -134,7 +140,7 @@ void TForm1::DialectClick(TComponent*) {
   // A damaged file's good lines are shown, as "通信設定" shows them.
   TLineSettings shown = load.Read;
   LineOverrides.ApplyTo(shown);
-  TPlotDialect dialect = shown.Dialect;
+  TDialect dialect = shown.Dialect;
   if (!EditDialect(dialect)) return;
   if (!SaveSetting([dialect](TLineSettings& settings) { settings.Dialect = dialect; }, false))
     return;

@@ -11,6 +11,16 @@ inline constexpr char DialectItemCaption[] = "描画方式...";
 // The choices in the order of the settings' dialects: plotix, standard, auto.
 inline constexpr const char* DialectChoices[] = {"本機 (PLOTIX)", "標準 HP-GL", "自動判別"};
 
+// The question at the first standard file while no dialect was chosen.
+inline constexpr char StandardFileQuestion[] =
+    "このファイルは標準 HP-GL のようです。ほかの測定器やプロット用のプログラムが\n"
+    "書く形式です。このようなファイルを標準 HP-GL で描画しますか?";
+inline constexpr char StandardFileAnswerStandard[] = "標準 HP-GL (自動判別)";
+inline constexpr char StandardFileAnswerPlotix[] = "本機の方式 (PLOTIX)";
+// Added to "Read beyond end of file" when the instrument's dialect was used.
+inline constexpr char MayBeStandard[] =
+    "標準 HP-GL のファイルかもしれません。「描画方式...」(Ctrl+D) で「標準 HP-GL」を選ぶと描画できます。";
+
 // The whole picture, scaled into the window.
 inline constexpr char FitItemCaption[] = "全体表示";
 

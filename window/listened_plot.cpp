@@ -15,7 +15,7 @@ constexpr std::size_t HeadLookStep = 256;
 
 }  // namespace
 
-ListenedPlot::ListenedPlot(TPlotDialect Dialect, bool Answer) : dialect_(Dialect), answer_(Answer) {
+ListenedPlot::ListenedPlot(TDialect Dialect, bool Answer) : dialect_(Dialect), answer_(Answer) {
   Restart();
 }
 
@@ -23,13 +23,13 @@ ListenedPlot::~ListenedPlot() = default;
 
 void ListenedPlot::Restart() {
   previous_ = beforePrevious_ = 0;
-  standard_ = dialect_ == pdStandard;
+  standard_ = dialect_ == TDialect::Standard;
   head_.clear();
   headLooked_ = 0;
   pageEnds_.ended = false;
   reader_.reset();
   interpreter_.reset();
-  if (dialect_ == pdPlotix) return;
+  if (dialect_ == TDialect::Plotix) return;
   interpreter_ = std::make_unique<hpgl::standard::Interpreter>(pageEnds_);
   reader_ = std::make_unique<hpgl::standard::Reader>(
       [this](const hpgl::standard::Command& command) { Record(command); });
@@ -42,7 +42,7 @@ ListenedPlot::End ListenedPlot::Take(std::uint8_t byte, std::string& answers) {
   previous_ = byte;
   if (!reader_) return marker ? End::kAfter : End::kNone;
 
-  if (dialect_ == pdAuto && !standard_ && head_.size() < hpgl::kDialectHeadBytes)
+  if (dialect_ == TDialect::Auto && !standard_ && head_.size() < hpgl::kDialectHeadBytes)
     head_.push_back(byte);
   byte_ = byte;
   end_ = End::kNone;

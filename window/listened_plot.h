@@ -43,7 +43,7 @@ class ListenedPlot {
     kBefore,  // the plot ended before this byte, which begins the next one
   };
 
-  ListenedPlot(TPlotDialect Dialect, bool Answer);
+  ListenedPlot(TDialect Dialect, bool Answer);
   ~ListenedPlot();
 
   // Takes the plot's next byte. Answers to send are appended to `answers`.
@@ -75,7 +75,7 @@ class ListenedPlot {
   // it has grown since the last look.
   bool HeadLooksStandard();
 
-  const TPlotDialect dialect_;
+  const TDialect dialect_;
   const bool answer_;
   bool standard_ = false;
   int previous_ = 0, beforePrevious_ = 0;  // the end marker's test

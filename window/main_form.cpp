@@ -8,6 +8,7 @@
 #include "comm/commx.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
+#include "window/dialect_question.h"
 #include "window/display_texts.h"
 #include "plot/hpgl_renderer.h"
 #include "window/line_settings_form.h"
@@ -235,12 +236,34 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::DrawingCaption);
   TDialect dialect = TDialect::Plotix;
-  // A standard file cut short is shown as far as it was drawn, then told.
+  // A standard file cut short is shown as far as it was drawn, then told;
+  // so is a failed save of the answer to the question below.
   std::exception_ptr cutShort;
   try {
-    dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
+    // The file is read once, for the choice of its dialect and its drawing.
+    const TPlotBytes plot = TPlotBytes::Read(PlotFileName);
+    TDialect asked = DisplaySettings().Dialect;
+    const bool looksStandard = plot.Resolve(TDialect::Auto) == TDialect::Standard;
+    if (looksStandard && !DialectEverChosen()) {
+      // The one case the original never met: a plainly standard file while
+      // the user has never chosen a dialect. Asked once; the answer holds.
+      asked = AskDialectOfStandardFiles();
+      try {
+        SaveSetting([asked](TLineSettings& settings) { settings.Dialect = asked; }, false);
+      } catch (const Exception&) {
+        cutShort = std::current_exception();
+      }
+      FDialectAnswered = true;
+    }
+    dialect = plot.Resolve(asked);
     if (dialect == TDialect::Plotix) {
-      DrawHpgl(PlotFileName, PlotBitmap->Canvas(), true);
+      try {
+        DrawHpgl(plot, PlotBitmap->Canvas(), true, PenCycle);
+      } catch (const EInOutError& error) {
+        // Cut short in the instrument's dialect: it may be the other one.
+        if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
+        throw EInOutError(error.Message + "\n" + display_texts::MayBeStandard, error.ErrorCode);
+      }
     } else {
       // Each standard file is fitted on its own: it starts from white, and a
       // file that cannot be read leaves the plot as it was.
@@ -248,8 +271,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
       fitted.SetWidth(kPlotSize);
       fitted.SetHeight(kPlotSize);
       try {
-        DrawPlotFile(PlotFileName, fitted.Canvas(), true, PenCycle, kPlotSize, kPlotSize,
-                     TPlotView{dialect, TPlotFrame::Extents, 0});
+        TStandardPlot(plot, TPlotFrame::Extents).DrawFitted(fitted.Canvas(), kPlotSize, kPlotSize, 0);
       } catch (const EInOutError& error) {
         if (error.ErrorCode != ReadBeyondEndCode) throw;
         cutShort = std::current_exception();
@@ -321,7 +343,7 @@ void TForm1::LineSettingsClick(TComponent*) {
 void TForm1::Button3Click(TComponent*) {
   if (!PrintDialog1->Execute()) return;
   RestartPenCycle();
-  PrintPlotFile(PlotFileName, ToDialect(DisplaySettings().Dialect), TPlotFrame::Extents, PenCycle,
+  PrintPlotFile(PlotFileName, DisplaySettings().Dialect, TPlotFrame::Extents, PenCycle,
                 TPrintFailure::Abort);
 }
 

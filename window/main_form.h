@@ -42,10 +42,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/file_read.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
@@ -110,7 +113,8 @@ class TForm1 : public TForm {
 
   // The settings of the display now: the file's (the defaults when there is
   // none or it is damaged; a capture or a dialog reports that), then the
-  // overrides. Read at each display and print.
+  // overrides. The file's are kept as read, and read again only when the
+  // file changed since (a dialog saved it, or it was edited meanwhile).
   TLineSettings DisplaySettings();
   // Takes up [Display] Fit of DisplaySettings(): at creation, and again once
   // the command line's overrides are set.
@@ -192,6 +196,15 @@ class TForm1 : public TForm {
   bool FWaitingForFirstByte = false;
   bool FWaitCancelled = false;
 
+  // True when the user chose a dialect: in the settings file, on the
+  // command line, or by answering the question of a standard file.
+  bool DialectEverChosen() const;
+  bool FDialectAnswered = false;
+  // The settings file as the display last read it, and its stamp then.
+  std::optional<TLineSettingsLoad> FDisplayLoad;
+  std::string FDisplayLoadPath;
+  TFileStamp FDisplayLoadStamp;
+
   bool FListening = false;
   TLineSettings FListenSettings;
   std::unique_ptr<TTimer> FListenTimer;
@@ -235,9 +248,6 @@ inline constexpr int DevicePathPortNo = 256;
 // What the user is told when the device went away during a capture or while
 // listening: how many bytes were kept, and in which file.
 AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName);
-
-// The plot module's dialect for the settings' one.
-TDialect ToDialect(TPlotDialect Dialect);
 
 extern TForm1* Form1;
 extern TBitmap* PlotBitmap;       // the off-screen plot, 500 x 500; OnCreate to OnDestroy

@@ -79,3 +79,15 @@ TWholeFile ReadWholeFile(const std::string& NativePath, std::size_t MaxSize) {
   if (!reason.empty()) return refuse(reason);
   return file;
 }
+
+TFileStamp FileStampOf(const std::string& NativePath) {
+  struct stat status {};
+  if (::stat(NativePath.c_str(), &status) != 0) return {};
+  TFileStamp stamp;
+  stamp.Device = status.st_dev;
+  stamp.Inode = status.st_ino;
+  stamp.Size = static_cast<unsigned long long>(status.st_size);
+  stamp.ModifiedNs = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+  stamp.ChangedNs = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
+  return stamp;
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/ink.h"
+#include "tests/open_count.h"
 #include "tests/plot/hpgl_renderer_test_support.h"
 #include "plot/plot_file.h"
 
@@ -237,6 +238,44 @@ TEST_F(PlotFile, ReadOnceAStandardFileDrawsAsReadingItAgainDraws) {
     const auto draw = [&](const TBeginPage& begin) { plot.Draw(begin); };
     EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);
     EXPECT_EQ(PagesAsPng(plot.Pages(), draw), expected);  // once more, the same
+  }
+}
+
+TEST_F(PlotFile, EachWayOfDrawingAFileOpensItOnce) {
+  // Standard, with the dialect to be found from its head and a recording
+  // that would pass a limit of 0; and the instrument's dialect.
+  const AnsiString standard = Folder.Write("standard.plt", "IN;SC0,100,0,100;SP1;PU0,0;PD100,100;");
+  const AnsiString plotix = Folder.Write("plotix.hpg", "IN;SP1;PU;PA100,100;PD;PA200,200;");
+  struct Case {
+    const char* title;
+    const AnsiString& file;
+    std::function<void(const AnsiString&)> draw;
+  };
+  std::int32_t penCycle = 0;
+  const auto onto = [&](const AnsiString& name, TDialect dialect) {
+    TBitmap bitmap;
+    bitmap.SetWidth(100);
+    bitmap.SetHeight(100);
+    DrawPlotFile(name, bitmap.Canvas(), true, penCycle, 100, 100,
+                 TPlotView{dialect, TPlotFrame::Extents, 0});
+  };
+  const std::vector<Case> cases = {
+      {"auto, standard", standard, [&](const AnsiString& n) { onto(n, TDialect::Auto); }},
+      {"auto, the instrument's", plotix, [&](const AnsiString& n) { onto(n, TDialect::Auto); }},
+      {"standard", standard, [&](const AnsiString& n) { onto(n, TDialect::Standard); }},
+      {"the instrument's", plotix, [&](const AnsiString& n) { onto(n, TDialect::Plotix); }},
+      {"nothing recorded, drawn twice", standard,
+       [&](const AnsiString& n) {
+         const TStandardPlot plot(n, TPlotFrame::Extents, 0);
+         ASSERT_FALSE(plot.Recorded());
+         for (int i = 0; i < 2; ++i) plot.Draw([](std::size_t) { return TPageTarget{}; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    OpenCount opens(c.file);
+    c.draw(c.file);
+    EXPECT_EQ(opens.Take(), 1);
   }
 }
 

@@ -196,4 +196,38 @@ TEST_F(RenderStandard, AFileCutShortKeepsWhatCameBeforeAndExitsOne) {
   EXPECT_GT(ink.Height(), png.height() * 9 / 10);
 }
 
+// Without --dialect a file that plainly is standard HP-GL is drawn in the
+// instrument's dialect as before, and one note a run says how to draw it
+// otherwise; the exit status stays what the drawing gives.
+TEST_F(RenderStandard, APlainlyStandardFileInTheInstrumentsDialectGetsOneNoteARun) {
+  Folder.Write("framed.plt", Framed);
+  Folder.Write("again.plt", Framed);
+  Folder.Write("cut.plt", "IN;SC0,100,0,100;SP1;PU0,0;PD100,100;LBUNFINISHED");
+  const std::string note = "looks like standard HP-GL";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t notes;
+    bool pointsToStandard;
+  };
+  const std::vector<Case> cases = {
+      {{In("framed.plt"), In("framed.png")}, 0, 1, false},
+      {{"--out-dir", In("out"), In("framed.plt"), In("again.plt")}, 0, 1, false},
+      {{"--dialect", "plotix", In("framed.plt"), In("framed.png")}, 0, 0, false},
+      {{"--dialect", "auto", In("framed.plt"), In("framed.png")}, 0, 0, false},
+      {{Examples + "/ANALYZER.HPG", In("analyzer.png")}, 0, 0, false},
+      {{In("cut.plt"), In("cut.png")}, 1, 1, true},
+  };
+  fs::create_directories(In("out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    EXPECT_EQ(c.status, Run(c.arguments)) << Errors;
+    std::size_t notes = 0;
+    for (std::size_t at = Errors.find(note); at != std::string::npos; at = Errors.find(note, at + 1)) ++notes;
+    EXPECT_EQ(notes, c.notes) << Errors;
+    EXPECT_EQ(Errors.find("--dialect standard draws it so") != std::string::npos, c.pointsToStandard)
+        << Errors;
+  }
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
+#include "tests/open_count.h"
+#include "window/dialect_question.h"
 #include "tests/window/main_form_test_support.h"
 #include "window/dialect_form.h"
 
@@ -224,8 +226,10 @@ TEST_P(DialectChoiceTest, DrawsInTheDialectChosen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectChoiceTest,
-    ::testing::Values(DialectCase{"DefaultIsTheInstruments", "", nullptr, kWideRectangle,
+    ::testing::Values(DialectCase{"DefaultIsTheInstruments", "", nullptr, kPlotixWide,
                                   TDialect::Plotix},
+                      DialectCase{"ChosenInstrumentsTakesAStandardFile", "[Display]\nDialect=plotix\n",
+                                  nullptr, kWideRectangle, TDialect::Plotix},
                       DialectCase{"AutoTakesAStandardFile", "[Display]\nDialect=auto\n", nullptr,
                                   kWideRectangle, TDialect::Standard},
                       DialectCase{"AutoTakesLowerCase", "[Display]\nDialect=auto\n", nullptr,
@@ -267,7 +271,7 @@ TEST_F(DisplayTest, AStandardFileThatCannotBeReadLeavesThePlotAsItWas) {
 
 // Answers the dialect dialog once it is up: checks the radio button of
 // `choice` and presses the key.
-void AnswerDialectDialog(int choice, Qt::Key key, TPlotDialect* shown) {
+void AnswerDialectDialog(TDialect choice, Qt::Key key, TDialect* shown) {
   AnswerNextModal([=](QWidget* modal) {
     ASSERT_NE(DialectForm, nullptr);
     ASSERT_EQ(modal, WidgetOf(DialectForm));
@@ -276,7 +280,7 @@ void AnswerDialectDialog(int choice, Qt::Key key, TPlotDialect* shown) {
     // platform leaves that to us.
     modal->activateWindow();
     QApplication::processEvents();
-    QWidget* button = WidgetOf(DialectForm->DialectButtons[choice]);
+    QWidget* button = WidgetOf(DialectForm->Button(choice));
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));  // its circle
     button->setFocus();
     QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : modal,
@@ -296,15 +300,15 @@ TEST_F(DisplayTest, TheDialectDialogShowsTheChoicesAndTheFilesSetting) {
   AnswerNextModal([&](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle().toStdString(), "描画方式");
     for (TRadioButton* button : DialectForm->DialectButtons) choices.push_back(button->Caption());
-    EXPECT_TRUE(DialectForm->DialectButtons[pdAuto]->Checked());
-    EXPECT_FALSE(DialectForm->DialectButtons[pdPlotix]->Checked());
+    EXPECT_TRUE(DialectForm->Button(TDialect::Auto)->Checked());
+    EXPECT_FALSE(DialectForm->Button(TDialect::Plotix)->Checked());
     EXPECT_EQ(DialectForm->OkButton->Caption(), "OK");
     EXPECT_EQ(DialectForm->CancelButton->Caption(), "キャンセル");
     modal->activateWindow();
     QApplication::processEvents();
-    QWidget* standard = WidgetOf(DialectForm->DialectButtons[pdStandard]);
+    QWidget* standard = WidgetOf(DialectForm->Button(TDialect::Standard));
     QTest::mouseClick(standard, Qt::LeftButton, {}, QPoint(6, standard->height() / 2));
-    EXPECT_TRUE(DialectForm->DialectButtons[pdStandard]->Checked());
+    EXPECT_TRUE(DialectForm->Button(TDialect::Standard)->Checked());
     QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : modal,
                     Qt::Key_Escape);
   });
@@ -316,7 +320,7 @@ TEST_F(DisplayTest, TheDialectDialogShowsTheChoicesAndTheFilesSetting) {
 
 struct DialogCase {
   const char* name;
-  int choice;
+  TDialect choice;
   Qt::Key key;
   const char* savedLine;  // nullptr: the file stays as it was
 };
@@ -330,14 +334,14 @@ TEST_P(DialectDialogTest, EnterSavesTheChoiceAndEscapeChangesNothing) {
   UseSettings(before);
   AnsiString error;
   ASSERT_TRUE(SetLineOverride(Form1->LineOverrides, "Dialect", "auto", error));
-  TPlotDialect shown = pdPlotix;
+  TDialect shown = TDialect::Plotix;
   AnswerDialectDialog(c.choice, c.key, &shown);
   Form1->DialectItem()->Click();
   ASSERT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(shown, pdAuto);  // what holds now: the option's
+  EXPECT_EQ(shown, TDialect::Auto);  // what holds now: the option's
   if (c.savedLine == nullptr) {
     EXPECT_EQ(ReadBytes(SettingsFile()), before);
-    EXPECT_EQ(Form1->DisplaySettings().Dialect, pdAuto);  // the option still holds
+    EXPECT_EQ(Form1->DisplaySettings().Dialect, TDialect::Auto);  // the option still holds
     return;
   }
   // The dialect's line says the choice; comments, other keys and line ends
@@ -345,7 +349,7 @@ TEST_P(DialectDialogTest, EnterSavesTheChoiceAndEscapeChangesNothing) {
   EXPECT_TRUE(KeepsLines({"; my plotter\r\n[Line]\r\n", "BitRate=9600\r\n", "[Display]\r\n",
                           std::string(c.savedLine) + "\r\n", "Zoom=2\r\n"}))
       << ReadBytes(SettingsFile());
-  TPlotDialect saved = pdPlotix;
+  TDialect saved = TDialect::Plotix;
   ASSERT_TRUE(ParseDialect(std::string(c.savedLine).substr(8), saved));
   const TLineSettings settings = SavedSettings();
   EXPECT_EQ(settings.Dialect, saved);
@@ -356,10 +360,10 @@ TEST_P(DialectDialogTest, EnterSavesTheChoiceAndEscapeChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectDialogTest,
-    ::testing::Values(DialogCase{"EnterSavesStandard", pdStandard, Qt::Key_Return,
+    ::testing::Values(DialogCase{"EnterSavesStandard", TDialect::Standard, Qt::Key_Return,
                                  "Dialect=standard"},
-                      DialogCase{"EnterSavesPlotix", pdPlotix, Qt::Key_Return, "Dialect=plotix"},
-                      DialogCase{"EscapeAfterAChoice", pdStandard, Qt::Key_Escape, nullptr}),
+                      DialogCase{"EnterSavesPlotix", TDialect::Plotix, Qt::Key_Return, "Dialect=plotix"},
+                      DialogCase{"EscapeAfterAChoice", TDialect::Standard, Qt::Key_Escape, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- "全体表示" ---------------------------------------------------------------------
@@ -537,6 +541,124 @@ TEST_F(DisplayTest, EveryPlotOfAStandardFileIsAPrintedPage) {
     landscape.push_back(std::stod((*it)[1]) > std::stod((*it)[2]));
   }
   EXPECT_EQ(landscape, (std::vector<bool>{true, false}));
+}
+
+// A display, a print and a save each read the plot file once, whatever the
+// dialect; the settings file is read again only when it changed.
+TEST_F(DisplayTest, EachCommandReadsThePlotFileOnceAndTheSettingsWhenTheyChange) {
+  UseSettings("[Display]\nDialect=auto\n");
+  const fs::path plot = PlotFile("wide.plt", kWideRectangle);
+  OpenCount plotOpens(plot.string());
+  Display(plot);
+  EXPECT_EQ(plotOpens.Take(), 1) << "display";
+  PrintToPdf(prefix_.Root() / "once.pdf");
+  Form1->Button3->Click();
+  EXPECT_EQ(plotOpens.Take(), 1) << "print";
+  Form1->SavePicture((prefix_.Root() / "once.svg").string());
+  EXPECT_EQ(plotOpens.Take(), 1) << "save";
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Standard);
+
+  OpenCount settingsOpens(SettingsFile().string());
+  Display(plot);
+  Display(plot);
+  EXPECT_EQ(settingsOpens.Take(), 0) << "the settings as they were read";
+  UseSettings("[Display]\nDialect=plotix\n");
+  settingsOpens.Take();
+  Display(plot);
+  EXPECT_EQ(settingsOpens.Take(), 1) << "the settings after they changed";
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);
+}
+
+// ---- The question at the first standard file --------------------------------------
+
+// Counts the modal dialogs that come up while it lives, and closes each.
+class ModalWatch {
+ public:
+  ModalWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+        ++seen;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      }
+    });
+    timer_.start(5);
+  }
+  int seen = 0;
+
+ private:
+  QTimer timer_;
+};
+
+struct QuestionCase {
+  const char* name;
+  Qt::Key key;
+  const char* savedLine;
+  TDialect drawn;
+};
+
+class StandardFileQuestionTest : public DisplayTest,
+                                 public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(StandardFileQuestionTest, IsAskedOnceAndTheAnswerHolds) {
+  const QuestionCase& c = GetParam();
+  ASSERT_FALSE(fs::exists(SettingsFile()));
+  bool asked = false;
+  AnswerNextModal([&](QWidget* modal) {
+    ASSERT_NE(DialectQuestion, nullptr);
+    ASSERT_EQ(modal, WidgetOf(DialectQuestion));
+    asked = true;
+    modal->activateWindow();
+    QTest::keyClick(modal, c.key);
+  });
+  const fs::path plot = PlotFile("wide.plt", kWideRectangle);
+  Display(plot);
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_TRUE(asked);
+  EXPECT_NE(ReadBytes(SettingsFile()).find(c.savedLine), std::string::npos)
+      << ReadBytes(SettingsFile());
+  EXPECT_EQ(Form1->DisplayedDialect(), c.drawn);
+
+  // Never again, in this run or the next.
+  ModalWatch watch;
+  Display(plot);
+  Restart();
+  Display(plot);
+  EXPECT_EQ(watch.seen, 0);
+  EXPECT_EQ(Form1->DisplayedDialect(), c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardFileQuestionTest,
+    ::testing::Values(QuestionCase{"EnterDrawsStandard", Qt::Key_Return, "Dialect=auto", TDialect::Standard},
+                      QuestionCase{"EscapeKeepsTheInstruments", Qt::Key_Escape, "Dialect=plotix",
+                                   TDialect::Plotix}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The instrument's files, good or cut short, never ask, and the settings
+// file stays as it was; nor does a standard file when the command line
+// chose a dialect.
+TEST_F(DisplayTest, TheInstrumentsFilesAndAChosenDialectNeverAsk) {
+  ModalWatch watch;
+  Display(PlotFile("row.HPG", kPlotixRow));
+  Display(PlotFile("cut.HPG", "IN;SP1;PU;PA100,100;LBCUT"));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "Read beyond end of file: " + (prefix_.CaptureFolder() / "cut.HPG").string());
+  AnsiString error;
+  ASSERT_TRUE(SetLineOverride(Form1->LineOverrides, "Dialect", "plotix", error)) << error;
+  Display(PlotFile("wide.plt", kWideRectangle));
+  EXPECT_EQ(watch.seen, 0);
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+// A file that plainly is standard HP-GL, cut short in the instrument's
+// dialect, tells where the other dialect is chosen.
+TEST_F(DisplayTest, AStandardFileCutShortInTheInstrumentsDialectPointsToTheOther) {
+  UseSettings("[Display]\nDialect=plotix\n");
+  Display(PlotFile("cut.plt", "IN;SC0,100,0,100;SP1;PU0,0;PD100,100;LBUNFINISHED"));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("Read beyond end of file"), std::string::npos) << errors_[0];
+  EXPECT_NE(errors_[0].find("Ctrl+D"), std::string::npos) << errors_[0];
 }
 
 // ---- "画像を保存…" ---------------------------------------------------------------------

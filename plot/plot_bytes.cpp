@@ -1,0 +1,52 @@
+#include "plot/plot_bytes.h"
+
+#include <algorithm>
+
+#include "hpgl/dialect_detect.h"
+#include "platform/vcl/runtime.h"
+
+TPlotBytes TPlotBytes::Read(const AnsiString& FileName) {
+  std::vector<std::uint8_t> bytes;
+  TByteFile file;
+  AssignFile(file, FileName);
+  // Read access is all a drawing needs, so a read-only plot is drawn too.
+  Reset(file, fmOpenRead);
+  try {
+    constexpr std::size_t kBlock = 65536;
+    for (;;) {
+      const std::size_t size = bytes.size();
+      bytes.resize(size + kBlock);
+      const std::size_t n = BlockRead(file, bytes.data() + size, kBlock);
+      bytes.resize(size + n);
+      if (n == 0) break;
+    }
+  } catch (...) {
+    try {
+      CloseFile(file);
+    } catch (...) {
+      // the first error is the one to report
+    }
+    throw;
+  }
+  CloseFile(file);
+  bytes.shrink_to_fit();
+  return TPlotBytes(FileName, std::move(bytes));
+}
+
+TPlotBytes::TPlotBytes(const AnsiString& FileName, std::vector<std::uint8_t> Bytes)
+    : FFileName(FileName),
+      FBytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(Bytes))) {}
+
+TDialect TPlotBytes::Resolve(TDialect Asked) const {
+  if (Asked != TDialect::Auto) return Asked;
+  const std::span<const std::uint8_t> bytes = Bytes();
+  return hpgl::LooksStandard(bytes.first(std::min(bytes.size(), hpgl::kDialectHeadBytes)))
+             ? TDialect::Standard
+             : TDialect::Plotix;
+}
+
+void TPlotBytes::FailReadBeyondEnd() const {
+  TByteFile file;
+  AssignFile(file, FFileName);
+  ::FailReadBeyondEnd(file);
+}

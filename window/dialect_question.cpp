@@ -1,0 +1,49 @@
+#include "window/dialect_question.h"
+
+#include "window/dialog_frame.h"
+#include "window/display_texts.h"
+
+TDialectQuestion* DialectQuestion = nullptr;
+
+namespace {
+
+constexpr int DialogWidth = 440;
+constexpr int QuestionHeight = 64;
+constexpr int ButtonWidth = 170;
+constexpr int ButtonTop = dialog_frame::Margin + QuestionHeight + 12;
+constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_frame::Margin;
+
+}  // namespace
+
+TDialectQuestion::TDialectQuestion(TComponent* Owner) : TForm(Owner) {
+  dialog_frame::Begin(*this, display_texts::DialectDialogCaption, DialogWidth, DialogHeight);
+  Question = new TLabel(this);
+  Question->SetAutoSize(false);
+  Question->SetCaption(display_texts::StandardFileQuestion);
+  Question->SetBounds(dialog_frame::Margin, dialog_frame::Margin,
+                      DialogWidth - 2 * dialog_frame::Margin, QuestionHeight);
+
+  StandardButton = new TButton(this);
+  StandardButton->SetCaption(display_texts::StandardFileAnswerStandard);
+  StandardButton->SetBounds(DialogWidth - dialog_frame::Margin - 2 * ButtonWidth - 8, ButtonTop,
+                            ButtonWidth, dialog_frame::ButtonHeight);
+  StandardButton->SetTabOrder(0);
+  StandardButton->SetDefault(true);
+  StandardButton->ModalResult = mrOk;
+
+  PlotixButton = new TButton(this);
+  PlotixButton->SetCaption(display_texts::StandardFileAnswerPlotix);
+  PlotixButton->SetBounds(DialogWidth - dialog_frame::Margin - ButtonWidth, ButtonTop, ButtonWidth,
+                          dialog_frame::ButtonHeight);
+  PlotixButton->SetTabOrder(1);
+  PlotixButton->SetCancel(true);
+  PlotixButton->ModalResult = mrCancel;
+}
+
+TDialect AskDialectOfStandardFiles() {
+  TDialectQuestion form(nullptr);
+  DialectQuestion = &form;
+  const int result = form.ShowModal();
+  DialectQuestion = nullptr;
+  return result == mrOk ? TDialect::Auto : TDialect::Plotix;
+}
