@@ -11,18 +11,21 @@ namespace hpgl::standard {
 
 namespace {
 
-// The six patterns in percent of their period, dash first.
+// HP-GL/2's eight patterns in percent of their period, dash first; 1-6
+// are HP-GL/1's.
 struct Pattern {
   int count;
-  double parts[6];
+  double parts[8];
 };
-constexpr Pattern kPatterns[7] = {{0, {}},
-                                  {2, {0, 100}},
-                                  {2, {50, 50}},
-                                  {2, {70, 30}},
-                                  {4, {80, 10, 0, 10}},
-                                  {4, {70, 10, 10, 10}},
-                                  {6, {50, 10, 10, 10, 10, 10}}};
+constexpr Pattern kPatterns[kLineTypes + 1] = {{0, {}},
+                                               {2, {0, 100}},
+                                               {2, {50, 50}},
+                                               {2, {70, 30}},
+                                               {4, {80, 10, 0, 10}},
+                                               {4, {70, 10, 10, 10}},
+                                               {6, {50, 10, 10, 10, 10, 10}},
+                                               {6, {70, 10, 0, 10, 0, 10}},
+                                               {8, {50, 10, 0, 10, 10, 10, 0, 10}}};
 
 // A polyline is handed on in pieces of at most this many points.
 constexpr std::size_t kMaxPathPoints = 4096;
@@ -30,6 +33,15 @@ constexpr std::size_t kMaxPathPoints = 4096;
 const Dash kSolidDash{};
 
 }  // namespace
+
+LinePattern DefaultLinePattern(int type) {
+  LinePattern pattern;
+  if (type < 1 || type > kLineTypes) return pattern;
+  const Pattern& p = kPatterns[type];
+  pattern.count = p.count;
+  for (int i = 0; i < p.count; ++i) pattern.parts[i] = p.parts[i];
+  return pattern;
+}
 
 bool Interpreter::PreparePen(const Dash* dash, std::optional<Color> color) {
   if (state_.selectedPen == 0) return false;
@@ -46,16 +58,20 @@ bool Interpreter::PreparePen(const Dash* dash, std::optional<Color> color) {
   return true;
 }
 
+double Interpreter::PatternPeriod() const {
+  const LineType& lt = state_.lineType;
+  return std::max(1.0, lt.absolute ? lt.percent * kUnitsPerMm : lt.percent / 100 * Diagonal());
+}
+
 const Dash& Interpreter::PatternDash() {
   // Kept between lines: a long polyline asks for it at every point.
-  const int pattern = std::abs(state_.lineType.pattern);
-  const double period = std::max(1.0, state_.lineType.percent / 100 * Diagonal());
-  if (patternDash_.kind == Dash::kPattern && patternOf_ == pattern && periodOf_ == period)
+  const LinePattern& p = state_.linePatterns[std::abs(state_.lineType.pattern)];
+  const double period = PatternPeriod();
+  if (patternDash_.kind == Dash::kPattern && patternOf_ == p && periodOf_ == period)
     return patternDash_;
-  const Pattern& p = kPatterns[pattern];
   patternDash_ = Dash{Dash::kPattern, {}};
   for (int i = 0; i < p.count; ++i) patternDash_.lengths.push_back(p.parts[i] / 100 * period);
-  patternOf_ = pattern;
+  patternOf_ = p;
   periodOf_ = period;
   return patternDash_;
 }
@@ -113,13 +129,13 @@ void Interpreter::DrawLine(Point from, Point to) {
 // An adaptive pattern fits each line: a whole number of periods and then
 // the first dash once more, so that the line starts and ends on a dash.
 void Interpreter::DrawAdaptive(Point a, Point b) {
-  const Pattern& p = kPatterns[-state_.lineType.pattern];
+  const LinePattern& p = state_.linePatterns[-state_.lineType.pattern];
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   if (length == 0) {
     StrokePhysical(a, b);
     return;
   }
-  const double nominal = std::max(1.0, state_.lineType.percent / 100 * Diagonal());
+  const double nominal = PatternPeriod();
   const double first = p.parts[0] / 100;
   double periods = std::round(length / nominal - first);
   periods = std::clamp(periods, first == 0 ? 1.0 : 0.0, kMaxAdaptivePeriods);
