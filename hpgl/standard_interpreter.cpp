@@ -69,6 +69,7 @@ void Interpreter::Initialize(bool keepPlacement) {
   bufferedLabel_.clear();
   polygon_.clear();
   polygonPoints_ = 0;
+  ++polygonSerial_;
 }
 
 Point Interpreter::Physical(Point p) const {
@@ -245,6 +246,7 @@ void Interpreter::EndPageIfDrawn() {
   if (!drawnOnPage_) return;
   sink_.EndPage();
   drawnOnPage_ = false;
+  ++drawSerial_;
   lastDot_.reset();
 }
 

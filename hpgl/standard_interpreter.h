@@ -57,9 +57,15 @@
 //   DF do. An odd count of lengths ends on a dash, which runs on into the
 //   next period's first.
 // - Fills (FP, RA/RR, WG) as FillPolygon for FT 1, 2, 10 (shading as the pen
-//   colour mixed with white) and 11; FT 3 and FT 4 as hatch lines computed
-//   here, cut to the polygon and drawn with the pen and line type. PT (the
-//   fill pen's thickness) is kept but changes nothing: solid fills are areas.
+//   colour mixed with white) and 11. FT 3 and FT 4 with a solid line as
+//   HatchPolygon (one per direction), so that the output that draws decides
+//   by its resolution whether the lines show apart. With a patterned
+//   line type the hatch lines are computed here, cut to the polygon and
+//   drawn with the pen and pattern. PT (the fill pen's thickness) is kept
+//   but changes nothing: solid fills are areas.
+// - FP keeps the buffer clipped to the page until the buffer changes; an FP
+//   that repeats the last fill (same buffer, rule, fill, pen) with nothing
+//   drawn since sends nothing, as it would add nothing to the page.
 // - Labels as Text, one call per run of characters on one line, in plotter
 //   units: height is the character height, cellWidth the advance of one cell
 //   (1.5 x the character width, with ES's extra space), run the direction of
@@ -295,6 +301,10 @@ class Interpreter {
   const Dash& PatternDash();
   void DrawAdaptive(Point a, Point b);
   void FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule);
+  std::vector<std::vector<Point>> ClippedPhysical(
+      const std::vector<std::vector<Point>>& logicalRings) const;
+  void FillClipped(const std::vector<std::vector<Point>>& rings, FillRule rule);
+  double PenWidth() const;  // the selected pen's, in plotter units
   void SendText(Point logicalAt, const std::string& text, const TextStyle& style);
 
   // Arcs, shapes and polygons (standard_shapes.cpp).
@@ -356,6 +366,16 @@ class Interpreter {
   };
   std::vector<Ring> polygon_;
   std::size_t polygonPoints_ = 0;
+  // Counts the changes of the buffer, and what reached the page (drawing,
+  // page ends): FP keeps the buffer clipped to the page for the buffer, clip
+  // area and rotation it was made for, and the last fill's settings with
+  // the count of what was drawn after it.
+  std::uint64_t polygonSerial_ = 0, drawSerial_ = 0;
+  std::uint64_t filledSerial_ = ~std::uint64_t{0};
+  Rect filledClip_;
+  int filledRotation_ = -1;
+  std::vector<std::vector<Point>> filledRings_;
+  std::vector<double> lastFill_;
   bool peFirstPair_ = true;
 };
 

@@ -99,6 +99,7 @@ void Interpreter::StrokePhysical(Point a, Point b) {
   }
   path_.push_back(b);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::DotPhysical(Point at) {
@@ -107,6 +108,7 @@ void Interpreter::DotPhysical(Point at) {
   sink_.Dot(at);
   lastDot_ = at;
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::DrawLine(Point from, Point to) {
@@ -153,36 +155,59 @@ void Interpreter::DrawAdaptive(Point a, Point b) {
   StrokePhysical(at(t), b);
 }
 
-void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule) {
-  if (state_.selectedPen == 0) return;
-  const FillType& fill = state_.fill;
+std::vector<std::vector<Point>> Interpreter::ClippedPhysical(
+    const std::vector<std::vector<Point>>& logicalRings) const {
   const Rect clip = ClipRect();
-  if (fill.type == 3 || fill.type == 4) {
-    // Hatch lines are computed in the turned system (the angle is measured
-    // from its x axis), inside the clip area, and drawn as lines.
-    const Rect logicalClip =
-        Rect::Spanning(Logical({clip.x1, clip.y1}), Logical({clip.x2, clip.y2}));
-    std::vector<std::vector<Point>> rings;
-    for (const auto& ring : logicalRings) {
-      std::vector<Point> cut = ClipRing(ring, logicalClip);
-      if (!cut.empty()) rings.push_back(std::move(cut));
-    }
-    const double spacing = fill.spacing > 0 ? fill.spacing : 0.01 * Diagonal();
-    for (int pass = 0; pass < (fill.type == 4 ? 2 : 1); ++pass) {
-      for (const auto& [from, to] : HatchLines(rings, rule, spacing, fill.angle + 90 * pass))
-        DrawLine(from, to);
-    }
-    return;
-  }
   std::vector<std::vector<Point>> rings;
+  std::vector<Point> physical;
   for (const auto& ring : logicalRings) {
-    std::vector<Point> physical;
+    physical.clear();
     physical.reserve(ring.size());
     for (const Point& p : ring) physical.push_back(Physical(p));
     std::vector<Point> cut = ClipRing(physical, clip);
     if (!cut.empty()) rings.push_back(std::move(cut));
   }
-  if (rings.empty()) return;
+  return rings;
+}
+
+double Interpreter::PenWidth() const {
+  const PenSlot& slot = state_.pens[PaletteIndex(state_.selectedPen)];
+  return state_.relativeWidths ? slot.width / 100 * Diagonal() : slot.width * kUnitsPerMm;
+}
+
+void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule) {
+  if (state_.selectedPen == 0) return;
+  FillClipped(ClippedPhysical(logicalRings), rule);
+}
+
+void Interpreter::FillClipped(const std::vector<std::vector<Point>>& rings, FillRule rule) {
+  if (state_.selectedPen == 0 || rings.empty()) return;
+  const FillType& fill = state_.fill;
+  if (fill.type == 3 || fill.type == 4) {
+    // The angle is measured from the turned system's x axis, and the lines
+    // run through its origin.
+    const double spacing = fill.spacing > 0 ? fill.spacing : 0.01 * Diagonal();
+    const Point anchor = Physical({0, 0});
+    const int passes = fill.type == 4 ? 2 : 1;
+    const LineType& lt = state_.lineType;
+    if (lt.solid) {
+      if (!PreparePen(&kSolidDash)) return;
+      FlushPath();
+      for (int pass = 0; pass < passes; ++pass)
+        sink_.HatchPolygon(rings, rule,
+                           {spacing, fill.angle + 90 * pass + state_.rotation, anchor});
+      drawnOnPage_ = true;
+      ++drawSerial_;
+      return;
+    }
+    // Patterned lines are drawn here, line by line, each with its pattern.
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const auto& [from, to] :
+           HatchLines(rings, rule, spacing, fill.angle + 90 * pass + state_.rotation, anchor))
+        DrawLine(Logical(from), Logical(to));
+    }
+    return;
+  }
   std::optional<Color> color;
   if (fill.type == 10) {
     // Shading: the pen's colour mixed with white by the level.
@@ -196,6 +221,7 @@ void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, 
   FlushPath();
   sink_.FillPolygon(rings, rule);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::SendText(Point logicalAt, const std::string& text, const TextStyle& style) {
@@ -205,6 +231,7 @@ void Interpreter::SendText(Point logicalAt, const std::string& text, const TextS
   FlushPath();
   sink_.Text(at, text, style);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 }  // namespace hpgl::standard

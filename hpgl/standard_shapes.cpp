@@ -280,6 +280,7 @@ void Interpreter::PolygonMode(const std::vector<double>& n) {
   const int mode = n.empty() ? 0 : static_cast<int>(std::clamp(n[0], -1.0, 3.0));
   switch (mode) {
     case 0:
+      ++polygonSerial_;
       polygon_.clear();
       polygonPoints_ = 1;
       polygon_.push_back({{state_.pen}, {false}});
@@ -302,6 +303,7 @@ void Interpreter::PolygonMode(const std::vector<double>& n) {
 }
 
 void Interpreter::PolygonAdd(Point, Point to, bool down) {
+  ++polygonSerial_;
   // A pen-up move to where a sub-polygon begins sets its first point; any
   // other pen-up move begins the next sub-polygon there.
   if (!down) {
@@ -330,6 +332,7 @@ void Interpreter::PolygonAdd(Point, Point to, bool down) {
 // A closed shape of its own (CI in polygon mode) is a sub-polygon; the next
 // moves start another at the pen.
 void Interpreter::PolygonRing(const std::vector<Point>& points) {
+  ++polygonSerial_;
   if (polygonPoints_ + points.size() + 1 > kMaxPolygonPoints) {
     state_.error = 3;
     return;
@@ -349,11 +352,43 @@ void Interpreter::FillPolygon(const std::vector<double>& n) {
     state_.error = 3;
     return;
   }
-  std::vector<std::vector<Point>> rings;
-  for (const Ring& ring : polygon_)
-    if (ring.points.size() >= 3) rings.push_back(ring.points);
-  if (rings.empty()) return;
-  FillArea(rings, !n.empty() && n[0] == 1 ? FillRule::kNonZero : FillRule::kEvenOdd);
+  if (state_.selectedPen == 0) return;
+  const FillRule rule = !n.empty() && n[0] == 1 ? FillRule::kNonZero : FillRule::kEvenOdd;
+  // The buffer clipped to the page is kept until the buffer, the clip area
+  // or the rotation changes: a file may fill one large polygon many times.
+  const Rect clip = ClipRect();
+  if (filledSerial_ != polygonSerial_ || filledClip_ != clip ||
+      filledRotation_ != state_.rotation) {
+    std::vector<std::vector<Point>> rings;
+    for (const Ring& ring : polygon_)
+      if (ring.points.size() >= 3) rings.push_back(ring.points);
+    filledRings_ = ClippedPhysical(rings);
+    filledSerial_ = polygonSerial_;
+    filledClip_ = clip;
+    filledRotation_ = state_.rotation;
+    lastFill_.clear();
+  }
+  // The same fill again with nothing drawn since adds nothing to the page.
+  const PenSlot& slot = state_.pens[PaletteIndex(state_.selectedPen)];
+  const FillType& f = state_.fill;
+  const LineType& lt = state_.lineType;
+  const std::vector<double> fill{static_cast<double>(drawSerial_),
+                                 static_cast<double>(rule),
+                                 static_cast<double>(f.type),
+                                 f.spacing,
+                                 f.angle,
+                                 f.level,
+                                 static_cast<double>(state_.selectedPen),
+                                 static_cast<double>(slot.color.r),
+                                 static_cast<double>(slot.color.g),
+                                 static_cast<double>(slot.color.b),
+                                 PenWidth(),
+                                 lt.solid ? 1.0 : 0.0,
+                                 Diagonal()};
+  if (fill == lastFill_ && lt.solid) return;
+  FillClipped(filledRings_, rule);
+  lastFill_ = fill;
+  lastFill_[0] = static_cast<double>(drawSerial_);
 }
 
 // EP: only what was defined with the pen down, as HP-GL/2 strokes it: the
