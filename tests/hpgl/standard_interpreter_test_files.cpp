@@ -1,11 +1,15 @@
 // Small files of the kinds that plotting programs and instruments write, read
 // and interpreted whole: polygon edges, line types, rotation, three-point
-// arcs and Bezier curves.
+// arcs and Bezier curves, hatching that the output cannot show apart and
+// fills repeated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "hpgl/compact_recording.h"
+#include "hpgl/fit.h"
 #include "tests/hpgl/standard_interpreter_test_support.h"
 
 namespace hpgl::standard {
@@ -231,6 +235,138 @@ TEST(StandardFileCurves, BezierCurves) {
     last = p;
   }
 }
+
+namespace fills {
+
+// What a sink of the given resolution receives for a file.
+Ops SentAt(double resolution, const std::string& file) {
+  RecordingSink sink;
+  sink.resolution = resolution;
+  Interpreter interpreter(sink);
+  Reader reader([&](const Command& c) { interpreter.Execute(c); });
+  reader.Feed({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  reader.Finish();
+  interpreter.Finish();
+  if (!sink.ops.empty() && sink.ops.back() == "page") sink.ops.pop_back();
+  Ops ops;
+  for (const std::string& op : sink.ops)
+    if (!test_support::IsSetup(op)) ops.push_back(op);
+  return ops;
+}
+
+TEST(StandardFileFills, HatchingCloserThanTheOutputShowsIsFilled) {
+  struct Case {
+    const char* name;
+    double resolution;
+    std::string file;
+    Ops ops;
+  };
+  const Case cases[] = {
+      {"lines further apart than the resolution are drawn",
+       49,
+       "IN;FT3,50,0;RA100,100;",
+       {"M 0,0", "L 100,0", "M 0,50", "L 100,50"}},
+      {"lines as close as the resolution fill the area",
+       50,
+       "IN;FT3,50,0;RA100,100;",
+       {"fill evenodd 0,0 100,0 100,100 0,100"}},
+      {"cross-hatching: each direction decides alone",
+       50,
+       "IN;FT4,50,0;RA100,100;",
+       {"fill evenodd 0,0 100,0 100,100 0,100", "fill evenodd 0,0 100,0 100,100 0,100"}},
+      {"the default spacing, 1 % of the P1-P2 diagonal (123 units)",
+       124,
+       "IN;FT3;PA1000,1000;RA1200,1200;",
+       {"fill evenodd 1000,1000 1200,1000 1200,1200 1000,1200"}},
+      {"a polygon's hatching",
+       100,
+       "IN;PM0;PD100,0,0,100;PM2;FT3,1,45;FP;",
+       {"fill evenodd 0,0 100,0 0,100"}},
+      // Turned, the lines still run at the angle to the turned x axis
+      // through the turned origin, which lies at the sheet's (11040, 0).
+      {"RO 90: lines along the turned x axis",
+       0,
+       "IN;RO90;FT3,40,0;PA0,0;RA100,50;",
+       {"M 11040,0", "L 11040,100", "M 11000,0", "L 11000,100"}},
+      // Patterned lines are broken up here and never filled.
+      {"dashed hatching is drawn line by line",
+       1000,
+       "IN;LT2;FT3,50,0;RA100,60;",
+       {"M 0,0", "L 100,0", "M 0,50", "L 100,50"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SentAt(c.resolution, c.file), c.ops) << c.name;
+}
+
+TEST(StandardFileFills, TheOutputsResolutionIsTakenInItsOwnUnits) {
+  // A bitmap at one pixel per 10 plotter units: hatching 5 units apart
+  // fills, 20 apart draws lines (x = 220, 240: the left edge belongs to the
+  // outside), mapped onto the pixels.
+  RecordingSink pixels;
+  pixels.resolution = 1;
+  TransformSink fitted(pixels, Placement{0.1, 0, 100});
+  Interpreter interpreter(fitted);
+  Reader reader([&](const Command& c) { interpreter.Execute(c); });
+  const std::string file = "IN;FT3,5,0;RA100,100;FT3,20,90;PA200,0;RA240,100;";
+  reader.Feed({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  interpreter.Finish();
+  Ops ops;
+  for (const std::string& op : pixels.ops)
+    if (!test_support::IsSetup(op) && op != "page") ops.push_back(op);
+  EXPECT_EQ(ops, (Ops{"fill evenodd 0,100 10,100 10,90 0,90", "M 24,100", "L 24,90", "M 22,100",
+                      "L 22,90"}));
+  EXPECT_DOUBLE_EQ(fitted.Resolution(), 10);
+}
+
+TEST(StandardFileFills, ARecordingKeepsHatchingForTheOutputToDecide) {
+  CompactRecording recording(1 << 20);
+  Interpreter interpreter(recording);
+  Reader reader([&](const Command& c) { interpreter.Execute(c); });
+  const std::string file = "IN;RO90;FT4,40,30;PA0,0;RA100,50;";
+  reader.Feed({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  interpreter.Finish();
+  for (const double resolution : {0.0, 40.0}) {
+    RecordingSink replayed;
+    replayed.resolution = resolution;
+    recording.Replay(replayed);
+    RecordingSink direct;
+    direct.resolution = resolution;
+    Interpreter again(direct);
+    Reader rereader([&](const Command& c) { again.Execute(c); });
+    rereader.Feed({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+    again.Finish();
+    EXPECT_EQ(replayed.ops, direct.ops) << resolution;
+    EXPECT_EQ(std::count_if(replayed.ops.begin(), replayed.ops.end(),
+                            [](const std::string& op) { return op.rfind("fill", 0) == 0; }),
+              resolution > 0 ? 2 : 0);
+  }
+}
+
+TEST(StandardFileFills, ARepeatedFillSendsItOnce) {
+  const std::string polygon = "IN;PM0;PD100,0,100,100,0,100;PM2;";
+  const std::string fill = "fill evenodd 0,0 100,0 100,100 0,100";
+  const std::string other = "fill evenodd 0,0 100,0 100,100";
+  struct Case {
+    const char* name;
+    std::string file;
+    Ops ops;
+  };
+  const Case cases[] = {
+      {"FP three times: one fill", polygon + "FP;FP;FP;", {fill}},
+      {"a line drawn between: filled again over it",
+       polygon + "FP;PU0,0;PD50,50;PU;FP;",
+       {fill, "M 0,0", "L 50,50", fill}},
+      {"another pen between", polygon + "FP;SP2;FP;", {fill, fill}},
+      {"another rule", polygon + "FP;FP1;", {fill, "fill nonzero 0,0 100,0 100,100 0,100"}},
+      {"another buffer", polygon + "FP;PU0,0;PM0;PD100,0,100,100;PM2;FP;", {fill, other}},
+      {"a new page", polygon + "FP;PG;FP;", {fill, "page", fill}},
+      {"a window that cuts it",
+       polygon + "FP;IW0,0,50,50;FP;",
+       {fill, "fill evenodd 0,50 0,0 50,0 50,50"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fills::SentAt(0, c.file), c.ops) << c.name;
+}
+
+}  // namespace fills
 
 }  // namespace
 }  // namespace hpgl::standard
