@@ -113,6 +113,21 @@ void CompactRecording::FillPolygon(std::span<const std::vector<Point>> rings, Fi
   }
 }
 
+void CompactRecording::HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                                    const Hatch& hatch) {
+  std::size_t points = 0;
+  for (const auto& ring : rings) points += ring.size();
+  if (!Begin(Tag::kHatch, points + 1, 2, 2 + rings.size(), 0)) return;
+  counts_.push_back(static_cast<std::uint32_t>(rule));
+  counts_.push_back(static_cast<std::uint32_t>(rings.size()));
+  for (const auto& ring : rings) {
+    counts_.push_back(static_cast<std::uint32_t>(ring.size()));
+    points_.insert(points_.end(), ring.begin(), ring.end());
+  }
+  points_.push_back(hatch.anchor);
+  numbers_.insert(numbers_.end(), {hatch.spacing, hatch.angleDegrees});
+}
+
 void CompactRecording::Text(Point at, const std::string& utf8, const TextStyle& style) {
   if (!Begin(Tag::kText, 1, 5, 3, utf8.size())) return;
   points_.push_back(at);
@@ -165,6 +180,19 @@ void CompactRecording::Replay(Sink& out) const {
           point += n;
         }
         out.FillPolygon(rings, rule);
+        break;
+      }
+      case Tag::kHatch: {
+        const auto rule = static_cast<FillRule>(*count++);
+        rings.resize(*count++);
+        for (auto& ring : rings) {
+          const std::uint32_t n = *count++;
+          ring.assign(point, point + n);
+          point += n;
+        }
+        const Hatch hatch{number[0], number[1], *point++};
+        number += 2;
+        out.HatchPolygon(rings, rule, hatch);
         break;
       }
       case Tag::kText: {

@@ -44,6 +44,8 @@ class CompactRecording : public Sink {
   void Polyline(std::span<const Point> points) override;
   void Dot(Point at) override;
   void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) override;
+  void HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                    const Hatch& hatch) override;
   void Text(Point at, const std::string& utf8, const TextStyle& style) override;
   void EndPage() override;
 
@@ -57,6 +59,7 @@ class CompactRecording : public Sink {
     kPolyline,
     kDot,
     kFill,
+    kHatch,
     kText,
     kEndPage
   };

@@ -1,6 +1,7 @@
 #include "hpgl/fit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hpgl {
 
@@ -61,6 +62,11 @@ void TransformSink::Text(Point at, const std::string& utf8, const TextStyle& sty
   turned.cellWidth *= at_.scale;
   turned.runY = -style.runY;  // the same direction on the page, with y downward
   out_.Text(at_.Map(at), utf8, turned);
+}
+
+double TransformSink::Resolution() const {
+  const double scale = std::fabs(at_.scale);
+  return scale > 0 ? out_.Resolution() / scale : 0;
 }
 
 }  // namespace hpgl

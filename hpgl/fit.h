@@ -52,6 +52,9 @@ class TransformSink : public Sink {
   void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) override;
   void Text(Point at, const std::string& utf8, const TextStyle& style) override;
   void EndPage() override { out_.EndPage(); }
+  // The output's resolution in the drawing's units: hatching is decided
+  // here and its lines mapped as any line is.
+  double Resolution() const override;
 
  private:
   Sink& out_;

@@ -18,6 +18,10 @@ namespace hpgl {
 class RecordingSink : public Sink {
  public:
   std::vector<std::string> ops;
+  // What Resolution() answers: hatch lines this close or closer are filled.
+  double resolution = 0;
+
+  double Resolution() const override { return resolution; }
 
   static std::string Number(double v) {
     if (std::fabs(v) < 0.0005) v = 0;  // no "-0"

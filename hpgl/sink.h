@@ -47,6 +47,16 @@ struct Dash {
 
 enum class FillRule { kEvenOdd, kNonZero };
 
+// Parallel lines that fill an area (hatching): `spacing` apart in the sink's
+// units, at `angleDegrees` to the x axis (counter-clockwise as x turns to
+// y), one of them through `anchor`.
+struct Hatch {
+  double spacing = 0;
+  double angleDegrees = 0;
+  Point anchor;
+  bool operator==(const Hatch&) const = default;
+};
+
 // Where the anchor point of a text lies on the box of its first line.
 enum class HAlign { kLeft, kCenter, kRight };
 enum class VAlign { kBottom, kMiddle, kTop };
@@ -93,6 +103,18 @@ class Sink {
   // A filled area in the pen's colour: each ring is closed, the rule decides
   // which parts are inside.
   virtual void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) = 0;
+  // An area hatched with lines of the pen's colour, width and dash, inside
+  // `rings` by `rule`. Lines no further apart than Resolution() cannot be
+  // told apart on the output, so the area is filled (FillPolygon) instead;
+  // otherwise each line is a MoveTo and a Polyline of its end, computed by
+  // HatchLines (hpgl/standard_geometry.h) with its bounded work. A sink that
+  // hands operations on to another passes this call on whole, so that the
+  // output that draws decides by its own resolution.
+  virtual void HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                            const Hatch& hatch);
+  // The largest distance, in the sink's units, at which the output cannot
+  // tell two lines apart (a pixel of a bitmap); 0: every distance shows.
+  virtual double Resolution() const { return 0; }
   // A label, UTF-8, anchored at `at`. Text stays text: a vector sink keeps it
   // searchable.
   virtual void Text(Point at, const std::string& utf8, const TextStyle& style) = 0;

@@ -124,8 +124,8 @@ std::vector<Point> ArcPoints(Point centre, Point start, double sweepDegrees, dou
 }
 
 std::vector<std::pair<Point, Point>> HatchLines(std::span<const std::vector<Point>> rings,
-                                                FillRule rule, double spacing,
-                                                double angleDegrees) {
+                                                FillRule rule, double spacing, double angleDegrees,
+                                                Point anchor) {
   std::vector<std::pair<Point, Point>> lines;
   if (!(spacing > 0) || !std::isfinite(angleDegrees)) return lines;
   const double degrees = std::fmod(std::fmod(angleDegrees, 360.0) + 360.0, 360.0);
@@ -158,9 +158,12 @@ std::vector<std::pair<Point, Point>> HatchLines(std::span<const std::vector<Poin
   const double maxLines =
       std::min(kMaxHatchLines, kMaxHatchWork / static_cast<double>(edges.size()));
   spacing = std::max(spacing, (vMax - vMin) / std::max(1.0, maxLines));
+  // The lines lie at v = v0 + k * spacing for whole k.
+  const double v0 = -anchor.x * s + anchor.y * c;
+  if (!std::isfinite(v0)) return lines;
   std::vector<std::pair<double, int>> crossings;
-  for (double k = std::ceil(vMin / spacing); k * spacing <= vMax; k += 1) {
-    const double v = k * spacing;
+  for (double k = std::ceil((vMin - v0) / spacing); v0 + k * spacing <= vMax; k += 1) {
+    const double v = v0 + k * spacing;
     crossings.clear();
     for (const Edge& e : edges) {
       const bool up = e.v1 > e.v0;

@@ -39,13 +39,14 @@ std::vector<Point> ClipRing(const std::vector<Point>& ring, const Rect& r);
 // not included; the last point is the arc's end.
 std::vector<Point> ArcPoints(Point centre, Point start, double sweepDegrees, double chordDegrees);
 
-// Lines `spacing` apart at `angleDegrees` to the x axis, through the origin
-// and its multiples, cut to the inside of `rings` by `rule`. The work is
+// Lines `spacing` apart at `angleDegrees` to the x axis, one through
+// `anchor`, cut to the inside of `rings` by `rule`. The work is
 // capped: when the rings would need more than about kMaxHatchLines lines or
 // kMaxHatchWork line-edge tests, the spacing is widened until they do not.
 inline constexpr double kMaxHatchLines = 4096;
 inline constexpr double kMaxHatchWork = 4e6;
 std::vector<std::pair<Point, Point>> HatchLines(std::span<const std::vector<Point>> rings,
-                                                FillRule rule, double spacing, double angleDegrees);
+                                                FillRule rule, double spacing, double angleDegrees,
+                                                Point anchor = {});
 
 }  // namespace hpgl::standard

@@ -50,6 +50,7 @@ void Interpreter::Initialize(bool keepPlacement) {
     s.selectedPen = 1;
     SetPalette(8);
     s.chordAngle = 5;
+    s.chordDeviation = false;
     s.fillPenThickness = 0.3;
     s.initialized = true;
     s.error = 0;
@@ -58,6 +59,7 @@ void Interpreter::Initialize(bool keepPlacement) {
   s.window = s.hardClip;
   s.relative = false;
   s.lineType = LineType{};
+  for (int type = 1; type <= kLineTypes; ++type) s.linePatterns[type] = DefaultLinePattern(type);
   s.fill = FillType{};
   s.label = LabelState{};
   s.relativeWidths = false;
@@ -67,6 +69,7 @@ void Interpreter::Initialize(bool keepPlacement) {
   bufferedLabel_.clear();
   polygon_.clear();
   polygonPoints_ = 0;
+  ++polygonSerial_;
 }
 
 Point Interpreter::Physical(Point p) const {
@@ -243,6 +246,7 @@ void Interpreter::EndPageIfDrawn() {
   if (!drawnOnPage_) return;
   sink_.EndPage();
   drawnOnPage_ = false;
+  ++drawSerial_;
   lastDot_.reset();
 }
 
@@ -363,19 +367,57 @@ void Interpreter::SetLineType(const std::vector<double>& n) {
     return;
   }
   const int pattern = Whole(n[0], -100, 100);
-  if (pattern < -6 || pattern > 6) {
+  if (pattern < -kLineTypes || pattern > kLineTypes) {
     state_.error = 3;
     return;
   }
   if (n.size() >= 2) {
-    if (!(n[1] > 0) || n[1] > 128) {
+    const int mode = n.size() >= 3 ? Whole(n[2], -1, 2) : 0;
+    if (!(n[1] > 0) || n[1] > 128 || (mode != 0 && mode != 1)) {
       state_.error = 3;
       return;
     }
     lt.percent = n[1];
+    lt.absolute = mode == 1;
   }
   lt.solid = false;
   lt.pattern = pattern;
+}
+
+// UL index[,length,...]: the lengths in proportion to the period, dash
+// first, at least one of them more than 0.
+void Interpreter::SetUserLineType(const std::vector<double>& n) {
+  if (n.empty()) {
+    for (int type = 1; type <= kLineTypes; ++type)
+      state_.linePatterns[type] = DefaultLinePattern(type);
+    return;
+  }
+  const int type = Whole(std::fabs(n[0]), 0, 100);
+  if (type < 1 || type > kLineTypes || n.size() - 1 > kMaxPatternParts) {
+    state_.error = 3;
+    return;
+  }
+  if (n.size() == 1) {
+    state_.linePatterns[type] = DefaultLinePattern(type);
+    return;
+  }
+  double sum = 0;
+  for (std::size_t i = 1; i < n.size(); ++i) {
+    if (n[i] < 0) {
+      state_.error = 3;
+      return;
+    }
+    sum += n[i];
+  }
+  if (!(sum > 0) || !std::isfinite(sum)) {
+    state_.error = 3;
+    return;
+  }
+  LinePattern pattern;
+  for (std::size_t i = 1; i < n.size(); ++i) pattern.parts[pattern.count++] = n[i] / sum * 100;
+  // An odd count ends on a dash that the next period's first dash continues.
+  if (pattern.count % 2 != 0) pattern.parts[pattern.count++] = 0;
+  state_.linePatterns[type] = pattern;
 }
 
 void Interpreter::SetFillType(const std::vector<double>& n) {
@@ -467,6 +509,9 @@ void Interpreter::Execute(const Command& c) {
         state_.error = 3;
         break;
       }
+      // A turn to where the system already stands changes nothing: an
+      // instrument that sends RO; after its IP keeps its P1/P2.
+      if (degrees == state_.rotation) break;
       FlushPath();
       SetRotation(degrees);
       break;
@@ -498,6 +543,19 @@ void Interpreter::Execute(const Command& c) {
     case Key("CI"): Circle(n); break;
     case Key("AA"): Arc(n, false); break;
     case Key("AR"): Arc(n, true); break;
+    case Key("AT"): ThreePointArc(n, false); break;
+    case Key("RT"): ThreePointArc(n, true); break;
+    case Key("BZ"): Bezier(n, false); break;
+    case Key("BR"): Bezier(n, true); break;
+    case Key("CT"): {
+      const int mode = n.empty() ? 0 : Whole(n[0], -1, 2);
+      if (mode == 0 || mode == 1) {
+        state_.chordDeviation = mode == 1;
+      } else {
+        state_.error = 3;
+      }
+      break;
+    }
     case Key("WG"): Wedge(n, true); break;
     case Key("EW"): Wedge(n, false); break;
     case Key("RA"): Rectangle(n, false, true); break;
@@ -512,6 +570,7 @@ void Interpreter::Execute(const Command& c) {
     case Key("FT"): SetFillType(n); break;
     case Key("PT"): state_.fillPenThickness = n.empty() ? 0.3 : std::clamp(n[0], 0.1, 5.0); break;
     case Key("LT"): SetLineType(n); break;
+    case Key("UL"): SetUserLineType(n); break;
     case Key("XT"): Tick(true); break;
     case Key("YT"): Tick(false); break;
     case Key("TL"):
@@ -586,10 +645,9 @@ void Interpreter::Execute(const Command& c) {
     case Key("OS"):
     case Key("OT"):
     case Key("OW"):
-    // Instructions that change nothing we draw: chord tolerance, anchor
-    // corner, line attributes, colour range, transparency, merge, plotter
-    // speed and force, paper and media handling, the HP-GL/2 comment.
-    case Key("CT"):
+    // Instructions that change nothing we draw: anchor corner, line
+    // attributes, colour range, transparency, merge, plotter speed and force,
+    // paper and media handling, the HP-GL/2 comment.
     case Key("AC"):
     case Key("LA"):
     case Key("CR"):

@@ -15,14 +15,29 @@
 //   whole units), in the coordinate system that RO turned; RO 90/180/270 turns
 //   the system on the page, sets P1/P2 to the corners of the default plotting
 //   area seen in the turned system, and returns the window to the hard-clip
-//   area. PS length[,width] sets the page size; P1/P2 then lie on its corners.
+//   area. An RO that leaves the rotation as it was changes nothing (P1/P2
+//   and the window stay). PS length[,width] sets the page size; P1/P2 then
+//   lie on its corners.
 //   IN keeps the page size that PS set.
 // - In polygon mode a pen-up move begins a new sub-polygon (as PM1 would),
-//   except the first move after PM0/PM1, which sets where it begins.
+//   except the first move after PM0/PM1, which sets where it begins. FP
+//   fills every sub-polygon closed; EP strokes only the edges defined with
+//   the pen down, a sub-polygon's closing edge when the pen was down at the
+//   PM1 or PM2 that closed it (a circle's edges always).
 // - Arcs and circles are computed in user units and then scaled, so an
 //   anisotropic SC draws them as ellipses, as the plotters did. They are sent
 //   as chords (equal chords no wider than the chord angle, default 5 degrees,
-//   taken as 0.5 to 180).
+//   taken as 0.5 to 180). With CT 1 an arc's chord parameter is the
+//   greatest distance between the arc and its chords, in current units; an
+//   arc without one keeps 5 degrees. AT/RT draw the arc from the pen through
+//   an intermediate point to an end point: when the two points coincide with
+//   each other or the pen, or all three lie on a line, it is the line to the
+//   end point; when the end is the pen, the circle whose diameter runs to the
+//   intermediate point. BZ/BR draw cubic Bezier curves (BR's points relative
+//   to each curve's start), split until each piece's control polygon turns
+//   by no more than the chord angle (at most kMaxBezierDepth halvings).
+//   All of them are drawn as AA is: when the pen is down, into the polygon
+//   buffer in polygon mode, the pen ending at the end point.
 //
 // What it sends:
 // - Pen colour, width and dash before the first drawing and whenever they
@@ -30,16 +45,27 @@
 //   P1-P2 diagonal; default 0.35 mm = 14 units).
 // - Lines as MoveTo followed by a Polyline of the pen-down moves that join;
 //   a pen-down move that goes nowhere is a Dot.
-// - Line types: a fixed pattern (LT 1..6) as a Dash in plotter units, its
-//   period in percent of the P1-P2 diagonal (default 4), continued by the sink
-//   along each polyline. LT 0 (dots at the points) and adaptive patterns
-//   (LT -1..-6: each line holds a whole number of periods plus the first dash,
-//   so it starts and ends on a dash) are broken up here and sent solid, as
-//   short lines and Dots; at most kMaxAdaptivePeriods periods per line.
+// - Line types: a fixed pattern (LT 1..8) as a Dash in plotter units, its
+//   period in percent of the P1-P2 diagonal (default 4; with LT n,length,1
+//   in millimetres), continued by the sink along each polyline. LT 0 (dots
+//   at the points) and adaptive patterns (LT -1..-8: each line holds a whole
+//   number of periods plus the first dash, so it starts and ends on a dash)
+//   are broken up here and sent solid, as short lines and Dots; at most
+//   kMaxAdaptivePeriods periods per line. UL n,dash,gap,... (up to 20
+//   lengths, in proportion to the period) defines the pattern of LT n and
+//   LT -n (UL -n alike); UL n; and UL; restore HP-GL/2's defaults, as IN and
+//   DF do. An odd count of lengths ends on a dash, which runs on into the
+//   next period's first.
 // - Fills (FP, RA/RR, WG) as FillPolygon for FT 1, 2, 10 (shading as the pen
-//   colour mixed with white) and 11; FT 3 and FT 4 as hatch lines computed
-//   here, cut to the polygon and drawn with the pen and line type. PT (the
-//   fill pen's thickness) is kept but changes nothing: solid fills are areas.
+//   colour mixed with white) and 11. FT 3 and FT 4 with a solid line as
+//   HatchPolygon (one per direction), so that the output that draws decides
+//   by its resolution whether the lines show apart. With a patterned
+//   line type the hatch lines are computed here, cut to the polygon and
+//   drawn with the pen and pattern. PT (the fill pen's thickness) is kept
+//   but changes nothing: solid fills are areas.
+// - FP keeps the buffer clipped to the page until the buffer changes; an FP
+//   that repeats the last fill (same buffer, rule, fill, pen) with nothing
+//   drawn since sends nothing, as it would add nothing to the page.
 // - Labels as Text, one call per run of characters on one line, in plotter
 //   units: height is the character height, cellWidth the advance of one cell
 //   (1.5 x the character width, with ES's extra space), run the direction of
@@ -103,6 +129,7 @@ inline constexpr double kUnitsPerMm = 40;
 inline constexpr std::size_t kMaxPolygonPoints = 65536;
 inline constexpr int kMaxPens = 256;
 inline constexpr double kMaxAdaptivePeriods = 1000;
+inline constexpr int kMaxBezierDepth = 10;
 inline constexpr double kCoordinateLimit = 1e9;
 inline constexpr double kA4Width = 11040, kA4Height = 7721;
 
@@ -138,10 +165,27 @@ struct LabelState {
   std::optional<char> symbol;              // SM
 };
 
+// The line types LT 1..kLineTypes (and their adaptive forms, LT -1..-8).
+inline constexpr int kLineTypes = 8;
+inline constexpr std::size_t kMaxPatternParts = 20;
+
+// A line type's pattern: its dashes and gaps in percent of the period, in
+// turn, dash first (a dash of 0 is a dot); an even count.
+struct LinePattern {
+  int count = 0;
+  std::array<double, kMaxPatternParts> parts{};
+  bool operator==(const LinePattern&) const = default;
+};
+
+// HP-GL/2's pattern of line type 1..kLineTypes before UL changes it (1-6 as
+// HP-GL/1 had them).
+LinePattern DefaultLinePattern(int type);
+
 struct LineType {
   bool solid = true;
-  int pattern = 0;     // -6..6; negative: adaptive
-  double percent = 4;  // period in percent of the P1-P2 diagonal
+  int pattern = 0;        // -kLineTypes..kLineTypes; negative: adaptive
+  double percent = 4;     // the period: percent of the P1-P2 diagonal, or
+  bool absolute = false;  // (LT n,length,1) millimetres
 };
 
 struct FillType {
@@ -173,9 +217,12 @@ struct PageState {
   std::array<PenSlot, kMaxPens> pens{};
   bool relativeWidths = false;  // WU 1
   LineType lineType;
+  // The patterns of line types 1..kLineTypes (index 0 unused), as UL set them.
+  std::array<LinePattern, kLineTypes + 1> linePatterns{};
   FillType fill;
   double fillPenThickness = 0.3;  // PT, mm
   double chordAngle = 5;
+  bool chordDeviation = false;                    // CT 1: an arc's chord parameter is a deviation
   double tickPositive = 0.5, tickNegative = 0.5;  // TL, percent of P2-P1
   LabelState label;
   Point carriageReturn;  // where CR in a label returns to
@@ -240,6 +287,8 @@ class Interpreter {
   void SetPenWidth(const std::vector<double>& n);
   int PaletteIndex(int pen) const;
   void SetLineType(const std::vector<double>& n);
+  void SetUserLineType(const std::vector<double>& n);
+  double PatternPeriod() const;
   void SetFillType(const std::vector<double>& n);
 
   // Drawing out (standard_output.cpp): logical points in, clipped physical
@@ -252,6 +301,10 @@ class Interpreter {
   const Dash& PatternDash();
   void DrawAdaptive(Point a, Point b);
   void FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule);
+  std::vector<std::vector<Point>> ClippedPhysical(
+      const std::vector<std::vector<Point>>& logicalRings) const;
+  void FillClipped(const std::vector<std::vector<Point>>& rings, FillRule rule);
+  double PenWidth() const;  // the selected pen's, in plotter units
   void SendText(Point logicalAt, const std::string& text, const TextStyle& style);
 
   // Arcs, shapes and polygons (standard_shapes.cpp).
@@ -265,7 +318,11 @@ class Interpreter {
   void FillPolygon(const std::vector<double>& n);
   void EdgePolygon();
   void Outline(const std::vector<Point>& closedRing);
+  void ThreePointArc(const std::vector<double>& n, bool relative);
+  void Bezier(const std::vector<double>& n, bool relative);
+  void FollowPath(const std::vector<Point>& points);
   void Tick(bool alongY);
+  double ChordDegrees(std::optional<double> tolerance, double radius) const;
   std::vector<Point> ArcInPlotter(Point centreUser, Point startPlotter, double sweep,
                                   double chord) const;
 
@@ -294,18 +351,31 @@ class Interpreter {
   std::vector<Point> path_;
   std::optional<Point> lastDot_;
   Dash patternDash_;
-  int patternOf_ = 0;
+  LinePattern patternOf_;
   double periodOf_ = 0;
   bool drawnOnPage_ = false;
 
-  // The polygon buffer: closed rings of logical points, and for each point
-  // whether the edge that reaches it was drawn with the pen down.
+  // The polygon buffer: closed rings of logical points, for each point
+  // whether the edge that reaches it was drawn with the pen down, and
+  // whether the pen was down when PM1 or PM2 closed the ring (its closing
+  // edge is then stroked by EP; a ring that a pen-up move ended has none).
   struct Ring {
     std::vector<Point> points;
     std::vector<bool> down;
+    bool closedDown = false;
   };
   std::vector<Ring> polygon_;
   std::size_t polygonPoints_ = 0;
+  // Counts the changes of the buffer, and what reached the page (drawing,
+  // page ends): FP keeps the buffer clipped to the page for the buffer, clip
+  // area and rotation it was made for, and the last fill's settings with
+  // the count of what was drawn after it.
+  std::uint64_t polygonSerial_ = 0, drawSerial_ = 0;
+  std::uint64_t filledSerial_ = ~std::uint64_t{0};
+  Rect filledClip_;
+  int filledRotation_ = -1;
+  std::vector<std::vector<Point>> filledRings_;
+  std::vector<double> lastFill_;
   bool peFirstPair_ = true;
 };
 

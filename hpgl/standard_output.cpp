@@ -11,18 +11,21 @@ namespace hpgl::standard {
 
 namespace {
 
-// The six patterns in percent of their period, dash first.
+// HP-GL/2's eight patterns in percent of their period, dash first; 1-6
+// are HP-GL/1's.
 struct Pattern {
   int count;
-  double parts[6];
+  double parts[8];
 };
-constexpr Pattern kPatterns[7] = {{0, {}},
-                                  {2, {0, 100}},
-                                  {2, {50, 50}},
-                                  {2, {70, 30}},
-                                  {4, {80, 10, 0, 10}},
-                                  {4, {70, 10, 10, 10}},
-                                  {6, {50, 10, 10, 10, 10, 10}}};
+constexpr Pattern kPatterns[kLineTypes + 1] = {{0, {}},
+                                               {2, {0, 100}},
+                                               {2, {50, 50}},
+                                               {2, {70, 30}},
+                                               {4, {80, 10, 0, 10}},
+                                               {4, {70, 10, 10, 10}},
+                                               {6, {50, 10, 10, 10, 10, 10}},
+                                               {6, {70, 10, 0, 10, 0, 10}},
+                                               {8, {50, 10, 0, 10, 10, 10, 0, 10}}};
 
 // A polyline is handed on in pieces of at most this many points.
 constexpr std::size_t kMaxPathPoints = 4096;
@@ -30,6 +33,15 @@ constexpr std::size_t kMaxPathPoints = 4096;
 const Dash kSolidDash{};
 
 }  // namespace
+
+LinePattern DefaultLinePattern(int type) {
+  LinePattern pattern;
+  if (type < 1 || type > kLineTypes) return pattern;
+  const Pattern& p = kPatterns[type];
+  pattern.count = p.count;
+  for (int i = 0; i < p.count; ++i) pattern.parts[i] = p.parts[i];
+  return pattern;
+}
 
 bool Interpreter::PreparePen(const Dash* dash, std::optional<Color> color) {
   if (state_.selectedPen == 0) return false;
@@ -46,16 +58,20 @@ bool Interpreter::PreparePen(const Dash* dash, std::optional<Color> color) {
   return true;
 }
 
+double Interpreter::PatternPeriod() const {
+  const LineType& lt = state_.lineType;
+  return std::max(1.0, lt.absolute ? lt.percent * kUnitsPerMm : lt.percent / 100 * Diagonal());
+}
+
 const Dash& Interpreter::PatternDash() {
   // Kept between lines: a long polyline asks for it at every point.
-  const int pattern = std::abs(state_.lineType.pattern);
-  const double period = std::max(1.0, state_.lineType.percent / 100 * Diagonal());
-  if (patternDash_.kind == Dash::kPattern && patternOf_ == pattern && periodOf_ == period)
+  const LinePattern& p = state_.linePatterns[std::abs(state_.lineType.pattern)];
+  const double period = PatternPeriod();
+  if (patternDash_.kind == Dash::kPattern && patternOf_ == p && periodOf_ == period)
     return patternDash_;
-  const Pattern& p = kPatterns[pattern];
   patternDash_ = Dash{Dash::kPattern, {}};
   for (int i = 0; i < p.count; ++i) patternDash_.lengths.push_back(p.parts[i] / 100 * period);
-  patternOf_ = pattern;
+  patternOf_ = p;
   periodOf_ = period;
   return patternDash_;
 }
@@ -83,6 +99,7 @@ void Interpreter::StrokePhysical(Point a, Point b) {
   }
   path_.push_back(b);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::DotPhysical(Point at) {
@@ -91,6 +108,7 @@ void Interpreter::DotPhysical(Point at) {
   sink_.Dot(at);
   lastDot_ = at;
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::DrawLine(Point from, Point to) {
@@ -113,13 +131,13 @@ void Interpreter::DrawLine(Point from, Point to) {
 // An adaptive pattern fits each line: a whole number of periods and then
 // the first dash once more, so that the line starts and ends on a dash.
 void Interpreter::DrawAdaptive(Point a, Point b) {
-  const Pattern& p = kPatterns[-state_.lineType.pattern];
+  const LinePattern& p = state_.linePatterns[-state_.lineType.pattern];
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   if (length == 0) {
     StrokePhysical(a, b);
     return;
   }
-  const double nominal = std::max(1.0, state_.lineType.percent / 100 * Diagonal());
+  const double nominal = PatternPeriod();
   const double first = p.parts[0] / 100;
   double periods = std::round(length / nominal - first);
   periods = std::clamp(periods, first == 0 ? 1.0 : 0.0, kMaxAdaptivePeriods);
@@ -137,36 +155,59 @@ void Interpreter::DrawAdaptive(Point a, Point b) {
   StrokePhysical(at(t), b);
 }
 
-void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule) {
-  if (state_.selectedPen == 0) return;
-  const FillType& fill = state_.fill;
+std::vector<std::vector<Point>> Interpreter::ClippedPhysical(
+    const std::vector<std::vector<Point>>& logicalRings) const {
   const Rect clip = ClipRect();
-  if (fill.type == 3 || fill.type == 4) {
-    // Hatch lines are computed in the turned system (the angle is measured
-    // from its x axis), inside the clip area, and drawn as lines.
-    const Rect logicalClip =
-        Rect::Spanning(Logical({clip.x1, clip.y1}), Logical({clip.x2, clip.y2}));
-    std::vector<std::vector<Point>> rings;
-    for (const auto& ring : logicalRings) {
-      std::vector<Point> cut = ClipRing(ring, logicalClip);
-      if (!cut.empty()) rings.push_back(std::move(cut));
-    }
-    const double spacing = fill.spacing > 0 ? fill.spacing : 0.01 * Diagonal();
-    for (int pass = 0; pass < (fill.type == 4 ? 2 : 1); ++pass) {
-      for (const auto& [from, to] : HatchLines(rings, rule, spacing, fill.angle + 90 * pass))
-        DrawLine(from, to);
-    }
-    return;
-  }
   std::vector<std::vector<Point>> rings;
+  std::vector<Point> physical;
   for (const auto& ring : logicalRings) {
-    std::vector<Point> physical;
+    physical.clear();
     physical.reserve(ring.size());
     for (const Point& p : ring) physical.push_back(Physical(p));
     std::vector<Point> cut = ClipRing(physical, clip);
     if (!cut.empty()) rings.push_back(std::move(cut));
   }
-  if (rings.empty()) return;
+  return rings;
+}
+
+double Interpreter::PenWidth() const {
+  const PenSlot& slot = state_.pens[PaletteIndex(state_.selectedPen)];
+  return state_.relativeWidths ? slot.width / 100 * Diagonal() : slot.width * kUnitsPerMm;
+}
+
+void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, FillRule rule) {
+  if (state_.selectedPen == 0) return;
+  FillClipped(ClippedPhysical(logicalRings), rule);
+}
+
+void Interpreter::FillClipped(const std::vector<std::vector<Point>>& rings, FillRule rule) {
+  if (state_.selectedPen == 0 || rings.empty()) return;
+  const FillType& fill = state_.fill;
+  if (fill.type == 3 || fill.type == 4) {
+    // The angle is measured from the turned system's x axis, and the lines
+    // run through its origin.
+    const double spacing = fill.spacing > 0 ? fill.spacing : 0.01 * Diagonal();
+    const Point anchor = Physical({0, 0});
+    const int passes = fill.type == 4 ? 2 : 1;
+    const LineType& lt = state_.lineType;
+    if (lt.solid) {
+      if (!PreparePen(&kSolidDash)) return;
+      FlushPath();
+      for (int pass = 0; pass < passes; ++pass)
+        sink_.HatchPolygon(rings, rule,
+                           {spacing, fill.angle + 90 * pass + state_.rotation, anchor});
+      drawnOnPage_ = true;
+      ++drawSerial_;
+      return;
+    }
+    // Patterned lines are drawn here, line by line, each with its pattern.
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const auto& [from, to] :
+           HatchLines(rings, rule, spacing, fill.angle + 90 * pass + state_.rotation, anchor))
+        DrawLine(Logical(from), Logical(to));
+    }
+    return;
+  }
   std::optional<Color> color;
   if (fill.type == 10) {
     // Shading: the pen's colour mixed with white by the level.
@@ -180,6 +221,7 @@ void Interpreter::FillArea(const std::vector<std::vector<Point>>& logicalRings, 
   FlushPath();
   sink_.FillPolygon(rings, rule);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 void Interpreter::SendText(Point logicalAt, const std::string& text, const TextStyle& style) {
@@ -189,6 +231,7 @@ void Interpreter::SendText(Point logicalAt, const std::string& text, const TextS
   FlushPath();
   sink_.Text(at, text, style);
   drawnOnPage_ = true;
+  ++drawSerial_;
 }
 
 }  // namespace hpgl::standard

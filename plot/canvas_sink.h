@@ -43,6 +43,9 @@ class TCanvasSink : public hpgl::Sink {
   void Polyline(std::span<const hpgl::Point> points) override;
   void Dot(hpgl::Point at) override;
   void FillPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule) override;
+  // Fine: one canvas unit (a bitmap's pixel, a printer's dot, a vector
+  // page's plotter unit): hatch lines no further apart are filled.
+  double Resolution() const override { return FUnits == TUnits::Fine ? 1 : 0; }
   void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override;
   void EndPage() override;
 

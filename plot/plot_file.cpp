@@ -112,6 +112,11 @@ class MeasureAndRecordSink : public hpgl::Sink {
     FA.FillPolygon(rings, rule);
     FB.FillPolygon(rings, rule);
   }
+  void HatchPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule,
+                    const hpgl::Hatch& hatch) override {
+    FA.HatchPolygon(rings, rule, hatch);
+    FB.HatchPolygon(rings, rule, hatch);
+  }
   void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
     FA.Text(at, utf8, style);
     FB.Text(at, utf8, style);
@@ -166,6 +171,11 @@ class PagedSink : public hpgl::Sink {
   }
   void FillPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule) override {
     if (hpgl::Sink* s = Current()) s->FillPolygon(rings, rule);
+  }
+  // Whole, so that the page's canvas decides by its resolution.
+  void HatchPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule,
+                    const hpgl::Hatch& hatch) override {
+    if (hpgl::Sink* s = Current()) s->HatchPolygon(rings, rule, hatch);
   }
   void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
     if (hpgl::Sink* s = Current()) s->Text(at, utf8, style);

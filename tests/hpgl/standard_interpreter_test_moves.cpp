@@ -159,7 +159,7 @@ TEST(StandardInterpreterLineTypes, PatternsAreDashesInPlotterUnits) {
            {I("LT", {2, 10}), I("LT", {3}), line},
            {"color 0,0,0", "width 14", "dash 862.564,369.67", "M 0,0", "L 1000,0"}},
           {"patterns out of range are refused",
-           {I("LT", {7}), I("LT", {2, 0}), line},
+           {I("LT", {9}), I("LT", {2, 0}), line},
            {"color 0,0,0", "width 14", "dash solid", "M 0,0", "L 1000,0"}},
       },
       false);

@@ -7,6 +7,7 @@
 #include "hpgl/recording_sink.h"
 #include "hpgl/standard_command.h"
 #include "hpgl/standard_interpreter.h"
+#include "hpgl/standard_reader.h"
 
 namespace hpgl::standard::test_support {
 
@@ -59,6 +60,26 @@ inline std::vector<std::string> Sent(const std::vector<Command>& commands, bool 
   for (const Command& c : commands) interpreter.Execute(c);
   interpreter.Finish();
   if (!withFinalPage && !sink.ops.empty() && sink.ops.back() == "page") sink.ops.pop_back();
+  std::vector<std::string> ops;
+  for (const std::string& op : sink.ops)
+    if (!(drawingOnly && IsSetup(op))) ops.push_back(op);
+  return ops;
+}
+
+// A file's bytes through the reader and a fresh interpreter: the drawing
+// operations sent (no colour, width, dash unless `drawingOnly` is false),
+// the final page left out. `state` receives the interpreter's state at the
+// end.
+inline std::vector<std::string> SentFrom(const std::string& file, bool drawingOnly = true,
+                                         PageState* state = nullptr) {
+  RecordingSink sink;
+  Interpreter interpreter(sink);
+  Reader reader([&](const Command& c) { interpreter.Execute(c); });
+  reader.Feed({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  reader.Finish();
+  interpreter.Finish();
+  if (state != nullptr) *state = interpreter.State();
+  if (!sink.ops.empty() && sink.ops.back() == "page") sink.ops.pop_back();
   std::vector<std::string> ops;
   for (const std::string& op : sink.ops)
     if (!(drawingOnly && IsSetup(op))) ops.push_back(op);
