@@ -316,6 +316,9 @@ QPointF ToQPointF(TPointF p) {
 // at real size. In a monospaced face every character advances by one cell;
 // in a proportional face by its own width.
 constexpr double kReferencePixels = 100;
+// A proportional face's nominal capitals and cell, in ems (TTextLayout).
+constexpr double kCapitalOfEm = 0.7;
+constexpr double kCellOfEm = 0.75;
 
 struct LabelFace {
   int index = 0;  // FaceIndex
@@ -327,8 +330,8 @@ struct LabelFace {
   double descent = 0;
 };
 
-// Four kinds of face (the plotter's, a monospaced serif, a sans, a serif),
-// each upright or italic, regular or bold.
+// Four kinds of face (the plotter's DejaVu Sans Mono, Liberation Mono,
+// Sans and Serif), each upright or italic, regular or bold.
 constexpr int kFaceCount = 16;
 
 int FaceIndex(const TTextLayout& layout) {
@@ -597,9 +600,9 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
     scaleX = cell / face.advance;
     boxWidth = static_cast<double>(characters.size()) * cell;
   } else {
-    const double em = layout.Height / 0.7;
+    const double em = layout.Height / kCapitalOfEm;
     scaleY = em / kReferencePixels;
-    scaleX = layout.CellWidth > 0 ? scaleY * layout.CellWidth / (0.75 * em) : scaleY;
+    scaleX = layout.CellWidth > 0 ? scaleY * layout.CellWidth / (kCellOfEm * em) : scaleY;
     boxWidth = starts.back() * scaleX;
   }
   const double alongRun[] = {0, boxWidth / 2, boxWidth};
