@@ -33,6 +33,20 @@ Color UnpackColor(std::uint32_t v) {
           static_cast<std::uint8_t>(v >> 16)};
 }
 
+std::uint32_t PackFace(const TextFace& f) {
+  return static_cast<std::uint32_t>(f.family) | (f.proportional ? 0x100u : 0) |
+         (f.italic ? 0x200u : 0) | (f.bold ? 0x400u : 0);
+}
+
+TextFace UnpackFace(std::uint32_t v) {
+  TextFace f;
+  f.family = static_cast<TextFace::Family>(v & 0xFF);
+  f.proportional = (v & 0x100) != 0;
+  f.italic = (v & 0x200) != 0;
+  f.bold = (v & 0x400) != 0;
+  return f;
+}
+
 }  // namespace
 
 std::size_t CompactRecording::Bytes() const {
@@ -129,12 +143,12 @@ void CompactRecording::HatchPolygon(std::span<const std::vector<Point>> rings, F
 }
 
 void CompactRecording::Text(Point at, const std::string& utf8, const TextStyle& style) {
-  if (!Begin(Tag::kText, 1, 5, 3, utf8.size())) return;
+  if (!Begin(Tag::kText, 1, 5, 4, utf8.size())) return;
   points_.push_back(at);
   numbers_.insert(numbers_.end(),
                   {style.height, style.cellWidth, style.runX, style.runY, style.slant});
   counts_.insert(counts_.end(), {static_cast<std::uint32_t>(style.hAlign),
-                                 static_cast<std::uint32_t>(style.vAlign),
+                                 static_cast<std::uint32_t>(style.vAlign), PackFace(style.face),
                                  static_cast<std::uint32_t>(utf8.size())});
   text_.insert(text_.end(), utf8.begin(), utf8.end());
 }
@@ -206,9 +220,10 @@ void CompactRecording::Replay(Sink& out) const {
         number += 5;
         style.hAlign = static_cast<HAlign>(count[0]);
         style.vAlign = static_cast<VAlign>(count[1]);
-        label.assign(text, count[2]);
-        text += count[2];
-        count += 3;
+        style.face = UnpackFace(count[2]);
+        label.assign(text, count[3]);
+        text += count[3];
+        count += 4;
         out.Text(at, label, style);
         break;
       }

@@ -3,6 +3,8 @@
 //   "color 0,0,255"  "width 0.35"  "dash solid|dotted|2,1.5"
 //   "M 10,20"  "L 10,20"  "dot 10,20"  "fill evenodd 0,0 10,0 10,10 | ..."
 //   "text 10,20 'ABC' h=5 w=0 run=1,0 slant=0 left bottom"  "page"
+// A text in any face but the plotter's own ends in its face, e.g.
+//   "... left bottom face=serif,proportional,italic,bold".
 // Numbers are written with up to three decimals, trailing zeros dropped.
 #pragma once
 
@@ -66,9 +68,18 @@ class RecordingSink : public Sink {
     static const char* const kH[] = {"left", "center", "right"};
     static const char* const kV[] = {"bottom", "middle", "top"};
     ops.push_back("text " + At(at) + " '" + utf8 + "' h=" + Number(s.height) +
-                  " w=" + Number(s.cellWidth) + " run=" + Number(s.runX) + "," +
-                  Number(s.runY) + " slant=" + Number(s.slant) + " " +
-                  kH[static_cast<int>(s.hAlign)] + " " + kV[static_cast<int>(s.vAlign)]);
+                  " w=" + Number(s.cellWidth) + " run=" + Number(s.runX) + "," + Number(s.runY) +
+                  " slant=" + Number(s.slant) + " " + kH[static_cast<int>(s.hAlign)] + " " +
+                  kV[static_cast<int>(s.vAlign)] + Face(s.face));
+  }
+  static std::string Face(const TextFace& f) {
+    if (f == TextFace{}) return "";
+    static const char* const kFamilies[] = {"plotter", "sans", "serif"};
+    std::string text = std::string(" face=") + kFamilies[f.family];
+    if (f.proportional) text += ",proportional";
+    if (f.italic) text += ",italic";
+    if (f.bold) text += ",bold";
+    return text;
   }
   void EndPage() override { ops.push_back("page"); }
 

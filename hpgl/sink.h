@@ -61,11 +61,32 @@ struct Hatch {
 enum class HAlign { kLeft, kCenter, kRight };
 enum class VAlign { kBottom, kMiddle, kTop };
 
+// The face a label is set in. kPlotter is the plotter's own fixed-pitch face,
+// which instruments' columns of figures rely on. kSans and kSerif are the
+// typefaces a file chose by number (HP-GL/2's SD and AD).
+// - Not proportional: every character fills one cell (`cellWidth`), its
+//   capitals `height` high, as in the plotter's face.
+// - Proportional: each character advances by its own width. The characters
+//   are drawn at an em of height / kCapitalOfEm (a font's capitals are taken
+//   as 0.7 of its em, as HP-GL/2 sizes them) and widened by
+//   cellWidth / (kCellOfEm x em): a cell of 0.75 em is the face's natural width.
+struct TextFace {
+  enum Family : std::uint8_t { kPlotter, kSans, kSerif };
+  Family family = kPlotter;
+  bool proportional = false;
+  bool italic = false;
+  bool bold = false;
+  bool operator==(const TextFace&) const = default;
+};
+inline constexpr double kCapitalOfEm = 0.7;
+inline constexpr double kCellOfEm = 0.75;
+
 struct TextStyle {
   // Character height in the sink's units. A canvas sink of the seven-command
   // dialect takes it as the font size in points at the canvas's resolution.
   double height = 0;
   // Advance of one character cell in the sink's units; 0: the font's own.
+  // A proportional face takes it as the width of its nominal cell (TextFace).
   double cellWidth = 0;
   // Direction of the baseline as a vector in the sink's coordinates
   // (need not be of unit length); (1, 0) runs along x.
@@ -75,6 +96,7 @@ struct TextStyle {
   double slant = 0;
   HAlign hAlign = HAlign::kLeft;
   VAlign vAlign = VAlign::kBottom;
+  TextFace face;
   bool operator==(const TextStyle&) const = default;
 };
 

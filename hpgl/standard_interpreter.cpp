@@ -616,8 +616,10 @@ void Interpreter::Execute(const Command& c) {
       }
       break;
     }
-    case Key("CS"): state_.label.standardSet = n.empty() ? 0 : Whole(n[0], -1, 1000); break;
-    case Key("CA"): state_.label.alternateSet = n.empty() ? 0 : Whole(n[0], -1, 1000); break;
+    case Key("CS"): SetSymbolSet(n, 0); break;
+    case Key("CA"): SetSymbolSet(n, 1); break;
+    case Key("SD"): DefineFont(n, 0); break;
+    case Key("AD"): DefineFont(n, 1); break;
     case Key("SS"): state_.label.alternateSelected = false; break;
     case Key("SA"): state_.label.alternateSelected = true; break;
     case Key("UC"): UserCharacter(n); break;

@@ -76,10 +76,22 @@
 //   runs placed here, each anchored at its bottom left. LO 11-19 move the
 //   reference point half a character width and half a character height away
 //   from the label. A run whose anchor lies outside the window is not sent.
-//   Text is ASCII: bytes 0x20-0x7E as they are; DEL and bytes of 0x80 and
-//   above are characters no set of ours has and show as a small box
-//   (U+25A1). Every character set (CS, CA) is drawn as ASCII. Control bytes
-//   other than BS, CR, LF draw nothing (SO/SI switch sets).
+//   Bytes 0x20-0x7E are ASCII; the upper half is decoded by the symbol set
+//   of the font in use (hpgl/symbol_sets.h): a file that chose no set has
+//   ASCII, where DEL and bytes of 0x80 and above show as a small box
+//   (U+25A1). Control bytes other than BS, CR, LF draw nothing; SO and SI
+//   switch to the alternate and the standard font.
+// - Fonts (SD, AD): the typeface number chooses the face a label is sent in
+//   (TextFace): none, or Stick (48), keeps the plotter's fixed-pitch face;
+//   serif typefaces (Courier, CG Times, Times New Roman, Garamond,
+//   Clarendon, Prestige) are kSerif, every other kSans. Spacing 1 makes the
+//   face proportional, posture 1 or 2 italic, a weight above 0 bold. A font
+//   that gives its height (points) or, when fixed, its pitch sizes the
+//   labels until SI or SR gives a size: capitals 0.7 em high and cells
+//   0.75 em wide, or 1 / pitch inch for a fixed font. SD and AD reset what
+//   they do not give; their symbol set is then Roman-8, HP-GL/2's default.
+//   A line with overstrikes, the pen after a label and CP step by the
+//   font's nominal cell, also in a proportional face.
 // - After a label with LO 1 (the default origin) the pen stands where the
 //   next character would start; with any other origin it stays where it was.
 // - BL buffers a label and PB draws it as LB would.
@@ -150,6 +162,18 @@ struct UnitMap {
   Point ToUser(Point p) const { return {(p.x - ox) / sx, (p.y - oy) / sy}; }
 };
 
+// A font as SD (the standard font) or AD (the alternate font) defines it; CS
+// and CA set its symbol set alone.
+struct FontDefinition {
+  int symbolSet = 0;            // hpgl/symbol_sets.h; 0: none chosen, ASCII
+  bool proportional = false;    // kind 2: spacing
+  double pitch = 0;             // kind 3: characters per inch; 0: not given
+  double points = 0;            // kind 4: height in points; 0: not given
+  int posture = 0;              // kind 5: 0 upright, 1 italic, 2 alternate italic
+  int weight = 0;               // kind 6: stroke weight, -7..7, 0 medium
+  std::optional<int> typeface;  // kind 7: HP's typeface number
+};
+
 struct LabelState {
   bool relativeSize = true;  // SR (percent of P2-P1) or SI (cm)
   double width = 0.75, height = 1.5;
@@ -160,8 +184,11 @@ struct LabelState {
   int origin = 1;                          // LO
   char terminator = 3;                     // DT
   bool terminatorPrinted = false;          // DT t,0
-  int standardSet = 0, alternateSet = 0;   // CS, CA
+  std::array<FontDefinition, 2> fonts;     // standard, alternate
   bool alternateSelected = false;          // SA / SS, SO / SI in a label
+  // The size comes from the font: an SD or AD gave one and no SI or SR with
+  // a size came after it.
+  bool sizeFromFont = false;
   std::optional<char> symbol;              // SM
 };
 
@@ -333,11 +360,20 @@ class Interpreter {
   void CharacterPlot(const std::vector<double>& n);
   void SetCharacterSize(const std::vector<double>& n, bool relative);
   void SetDirection(const std::vector<double>& n, bool relative);
-  Point CharacterSize() const;  // width and height in plotter units
-  Point RunDirection() const;   // unit vector, logical
-  double CellAdvance() const;
-  double LineAdvance() const;
-  TextStyle Style(HAlign h, VAlign v) const;
+  // Of the font in use (0 standard, 1 alternate; -1 the one selected).
+  Point CharacterSize(int font = -1) const;  // width and height in plotter units
+  Point RunDirection() const;                // unit vector, logical
+  double CellAdvance(int font = -1) const;
+  double LineAdvance(int font = -1) const;
+  TextStyle Style(HAlign h, VAlign v, int font = -1) const;
+
+  // Fonts (standard_fonts.cpp).
+  void DefineFont(const std::vector<double>& n, int font);
+  void SetSymbolSet(const std::vector<double>& n, int font);
+  int FontInUse(int font) const;
+  TextFace Face(int font) const;
+  std::optional<Point> FontSize(int font) const;
+  bool LooksAlike(int a, int b) const;  // same face and size
 
   Sink& sink_;
   Options options_;

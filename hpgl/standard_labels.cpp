@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "hpgl/standard_interpreter.h"
+#include "hpgl/symbol_sets.h"
 
 namespace hpgl::standard {
 
 namespace {
-
-// What a character our sets lack shows as: U+25A1 WHITE SQUARE.
-constexpr const char* kBox = "\xE2\x96\xA1";
 
 Point Add(Point a, Point d, double k) { return {a.x + d.x * k, a.y + d.y * k}; }
 double Along(Point from, Point to, Point dir) {
@@ -19,7 +17,8 @@ double Along(Point from, Point to, Point dir) {
 
 }  // namespace
 
-Point Interpreter::CharacterSize() const {
+Point Interpreter::CharacterSize(int font) const {
+  if (const std::optional<Point> size = FontSize(font)) return *size;
   const LabelState& l = state_.label;
   if (l.relativeSize) {
     return {std::fabs(l.width / 100 * (state_.p2.x - state_.p1.x)),
@@ -38,24 +37,25 @@ Point Interpreter::RunDirection() const {
   return {d.x / length, d.y / length};
 }
 
-double Interpreter::CellAdvance() const {
-  return 1.5 * CharacterSize().x * (1 + state_.label.extraSpaces);
+double Interpreter::CellAdvance(int font) const {
+  return 1.5 * CharacterSize(font).x * (1 + state_.label.extraSpaces);
 }
 
-double Interpreter::LineAdvance() const {
-  return 2 * CharacterSize().y * (1 + state_.label.extraLines);
+double Interpreter::LineAdvance(int font) const {
+  return 2 * CharacterSize(font).y * (1 + state_.label.extraLines);
 }
 
-TextStyle Interpreter::Style(HAlign h, VAlign v) const {
+TextStyle Interpreter::Style(HAlign h, VAlign v, int font) const {
   const Point run = PhysicalDirection(RunDirection());
   TextStyle style;
-  style.height = CharacterSize().y;
-  style.cellWidth = CellAdvance();
+  style.height = CharacterSize(font).y;
+  style.cellWidth = CellAdvance(font);
   style.runX = run.x;
   style.runY = run.y;
   style.slant = state_.label.slant;
   style.hAlign = h;
   style.vAlign = v;
+  style.face = Face(font);
   return style;
 }
 
@@ -64,6 +64,7 @@ void Interpreter::SetCharacterSize(const std::vector<double>& n, bool relative) 
   if (n.empty()) {
     // SI; and SR; both return to the default size.
     l.relativeSize = true;
+    l.sizeFromFont = false;
     l.width = 0.75;
     l.height = 1.5;
     return;
@@ -77,6 +78,7 @@ void Interpreter::SetCharacterSize(const std::vector<double>& n, bool relative) 
     return;
   }
   l.relativeSize = relative;
+  l.sizeFromFont = false;
   l.width = n[0];
   l.height = n[1];
 }
@@ -102,21 +104,24 @@ void Interpreter::SetDirection(const std::vector<double>& n, bool relative) {
   l.rise = n[1];
 }
 
-// LB: the label is laid out in runs of characters, each on one line, from
-// the pen's place: BS steps back a cell, CR returns to the carriage-return
-// point, LF steps that point and the pen down a line. Then each line is
-// placed by LO.
+bool Interpreter::LooksAlike(int a, int b) const {
+  return Face(a) == Face(b) && CharacterSize(a) == CharacterSize(b);
+}
+
+// LB: the label is laid out in runs of characters, each on one line and in
+// one font, from the pen's place: BS steps back a cell, CR returns to the
+// carriage-return point, LF steps that point and the pen down a line, SO and
+// SI switch fonts. Then each line is placed by LO.
 void Interpreter::Label(const std::string& bytes) {
   const Point dir = RunDirection();
   const Point up{-dir.y, dir.x};
-  const double cell = CellAdvance(), line = LineAdvance();
-  const Point size = CharacterSize();
 
   struct Run {
     Point start;
     std::string text;
-    int cells = 0;
-    int group = 0;  // runs of one line share a group
+    int font = 0;
+    double width = 0;  // the font's cells
+    int group = 0;     // runs of one line share a group
   };
   std::vector<Run> runs;
   Point cursor = state_.pen, cr = state_.carriageReturn;
@@ -125,13 +130,14 @@ void Interpreter::Label(const std::string& bytes) {
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == '\b') {
-      cursor = Add(cursor, dir, -cell);
+      cursor = Add(cursor, dir, -CellAdvance());
       inRun = false;
     } else if (b == '\r') {
       cursor = cr;
       inRun = false;
       ++group;
     } else if (b == '\n') {
+      const double line = LineAdvance();
       cursor = Add(cursor, up, -line);
       cr = Add(cr, up, -line);
       inRun = false;
@@ -141,14 +147,14 @@ void Interpreter::Label(const std::string& bytes) {
     } else if (b < 0x20) {
       // Other control bytes draw nothing.
     } else {
-      if (!inRun) runs.push_back({cursor, "", 0, group});
+      const int font = FontInUse(-1);
+      // A font that draws as the other does not end the run.
+      if (!inRun || (font != runs.back().font && !LooksAlike(font, runs.back().font)))
+        runs.push_back({cursor, "", font, 0, group});
       inRun = true;
-      if (b < 0x7F) {
-        runs.back().text += ch;
-      } else {
-        runs.back().text += kBox;
-      }
-      ++runs.back().cells;
+      AppendCharacter(state_.label.fonts[font].symbolSet, b, runs.back().text);
+      const double cell = CellAdvance(font);
+      runs.back().width += cell;
       cursor = Add(cursor, dir, cell);
     }
   }
@@ -157,34 +163,38 @@ void Interpreter::Label(const std::string& bytes) {
   const int base = origin > 10 ? origin - 10 : origin;
   const int column = (base - 1) / 3, row = (base - 1) % 3;  // left/centre/right, bottom/middle/top
   const double hFraction = column * 0.5, vFraction = row * 0.5;
-  Point offset{0, 0};
-  if (origin > 10) {
-    // Half a character away from the reference point.
-    offset = Add(offset, dir, (1 - column) * 0.5 * size.x);
-    offset = Add(offset, up, (1 - row) * 0.5 * size.y);
-  }
   static constexpr HAlign kH[] = {HAlign::kLeft, HAlign::kCenter, HAlign::kRight};
   static constexpr VAlign kV[] = {VAlign::kBottom, VAlign::kMiddle, VAlign::kTop};
   for (std::size_t first = 0; first < runs.size();) {
     std::size_t last = first;
     while (last + 1 < runs.size() && runs[last + 1].group == runs[first].group) ++last;
+    // LO 11-19: half a character of the line's first font away from the
+    // reference point.
+    const Point size = CharacterSize(runs[first].font);
+    Point offset{0, 0};
+    if (origin > 10) {
+      offset = Add(offset, dir, (1 - column) * 0.5 * size.x);
+      offset = Add(offset, up, (1 - row) * 0.5 * size.y);
+    }
     if (first == last) {
       // One run: its reference point and LO's placement go to the sink.
-      SendText(Add(runs[first].start, offset, 1), runs[first].text, Style(kH[column], kV[row]));
+      SendText(Add(runs[first].start, offset, 1), runs[first].text,
+               Style(kH[column], kV[row], runs[first].font));
     } else {
       // Overstrikes: the line's box is placed here, each run at its bottom left.
       double lo = 0, hi = 0;
       for (std::size_t i = first; i <= last; ++i) {
         const double u = Along(runs[first].start, runs[i].start, dir);
         lo = std::min(lo, u);
-        hi = std::max(hi, u + runs[i].cells * cell);
+        hi = std::max(hi, u + runs[i].width);
       }
       const Point lineOffset =
           Add(Add(offset, dir, -hFraction * (hi - lo)), up, -vFraction * size.y);
       for (std::size_t i = first; i <= last; ++i) {
         const Point start =
             Add(runs[first].start, dir, Along(runs[first].start, runs[i].start, dir));
-        SendText(Add(start, lineOffset, 1), runs[i].text, Style(HAlign::kLeft, VAlign::kBottom));
+        SendText(Add(start, lineOffset, 1), runs[i].text,
+                 Style(HAlign::kLeft, VAlign::kBottom, runs[i].font));
       }
     }
     first = last + 1;
@@ -198,7 +208,12 @@ void Interpreter::Label(const std::string& bytes) {
 // SM: the symbol centred on a point the pen moved to.
 void Interpreter::Symbol(Point at) {
   const auto b = static_cast<unsigned char>(*state_.label.symbol);
-  const std::string glyph = b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : kBox;
+  std::string glyph;
+  if (b < 0x20) {
+    glyph = kMissingCharacter;
+  } else {
+    AppendCharacter(state_.label.fonts[FontInUse(-1)].symbolSet, b, glyph);
+  }
   SendText(at, glyph, Style(HAlign::kCenter, VAlign::kMiddle));
 }
 

@@ -139,5 +139,11 @@ void TCanvasSink::Text(hpgl::Point at, const std::string& utf8, const hpgl::Text
   layout.VAlign = style.vAlign == hpgl::VAlign::kBottom   ? TTextLayout::Bottom
                   : style.vAlign == hpgl::VAlign::kMiddle ? TTextLayout::Middle
                                                           : TTextLayout::Top;
+  layout.Family = style.face.family == hpgl::TextFace::kSerif  ? TTextLayout::Serif
+                  : style.face.family == hpgl::TextFace::kSans ? TTextLayout::Sans
+                                                               : TTextLayout::Plotter;
+  layout.Proportional = style.face.proportional;
+  layout.Italic = style.face.italic;
+  layout.Bold = style.face.bold;
   FCanvas->TextOutF(Fine(at), utf8, layout);
 }

@@ -17,7 +17,7 @@
 // FineWidth and DashLengths (a dotted dash is a dot and a gap of two pen
 // widths each), fills as PolygonF with the rule asked for, texts as TextOutF
 // with the style's height (a capital letter's), cell advance, direction,
-// slant and anchor. A polyline is continued from the last point drawn, so
+// slant, anchor and face. A polyline is continued from the last point drawn, so
 // a dash pattern runs on along it. The canvas's pen position, font and
 // brush are left alone.
 #pragma once

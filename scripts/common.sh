@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-dev ccache
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic fonts-dejavu-core
+  fonts-ipafont-gothic fonts-dejavu-core fonts-liberation2
   qt6-svg-dev libpng-dev hp2xx
   xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
   help2man librsvg2-bin gzip file man-db shared-mime-info

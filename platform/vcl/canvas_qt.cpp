@@ -311,63 +311,125 @@ QPointF ToQPointF(TPointF p) {
 // and lines, fills and text cost a fraction of smoothed ones; a vector
 // picture is smoothed by its viewer.
 //
-// Labels are set in one monospaced face at a reference size, then scaled by
-// the painter to any height and cell: a fraction of a pixel counts as much
-// as on a page at real size, and every character advances by one cell.
+// Labels are set in a face at a reference size, then scaled by the painter
+// to any height and cell: a fraction of a pixel counts as much as on a page
+// at real size. In a monospaced face every character advances by one cell;
+// in a proportional face by its own width.
+constexpr double kReferencePixels = 100;
+// A proportional face's nominal capitals and cell, in ems (TTextLayout).
+constexpr double kCapitalOfEm = 0.7;
+constexpr double kCellOfEm = 0.75;
+
 struct LabelFace {
+  int index = 0;  // FaceIndex
   QFont font;
+  bool proportional = false;
   double capHeight = 1;
-  double advance = 1;
+  double advance = 1;  // monospaced: the cell
   double ascent = 1;
   double descent = 0;
 };
 
-const LabelFace& Labels() {
-  static const LabelFace face = [] {
-    LabelFace f;
-    f.font = QFont(QStringLiteral("DejaVu Sans Mono"));
-    f.font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
-                        QStringLiteral("monospace")});
-    f.font.setStyleHint(QFont::Monospace);
-    f.font.setPixelSize(100);
-    f.font.setHintingPreference(QFont::PreferNoHinting);
-    f.font.setKerning(false);
-    const QFontMetricsF metrics(f.font);
-    f.capHeight = metrics.capHeight() > 0 ? metrics.capHeight() : 0.7 * metrics.ascent();
-    f.advance = metrics.horizontalAdvance(QLatin1Char('M'));
-    f.ascent = metrics.ascent();
-    f.descent = metrics.descent();
-    return f;
-  }();
-  return face;
+// Four kinds of face (the plotter's DejaVu Sans Mono, Liberation Mono,
+// Sans and Serif), each upright or italic, regular or bold.
+constexpr int kFaceCount = 16;
+
+int FaceIndex(const TTextLayout& layout) {
+  const bool serif = layout.Family == TTextLayout::Serif;
+  const bool proportional = layout.Proportional && layout.Family != TTextLayout::Plotter;
+  const int kind = proportional ? (serif ? 3 : 2) : (serif ? 1 : 0);
+  return kind * 4 + (layout.Italic ? 2 : 0) + (layout.Bold ? 1 : 0);
 }
 
-// The outlines of a label's characters at the reference size, the baseline
-// at y = 0 and each character one cell after the last. A character the face
-// lacks comes from another font, narrowed to the cell when it is wider.
 // Called with the text lock held.
-QPainterPath CharacterOutline(char32_t c) {
-  static std::unordered_map<char32_t, QPainterPath> cache;
-  auto found = cache.find(c);
+const LabelFace& Labels(int index = 0) {
+  static std::unique_ptr<LabelFace> faces[kFaceCount];
+  std::unique_ptr<LabelFace>& face = faces[index];
+  if (face) return *face;
+  face = std::make_unique<LabelFace>();
+  LabelFace& f = *face;
+  f.index = index;
+  const int kind = index / 4;
+  f.proportional = kind >= 2;
+  static const QStringList kFamilies[] = {
+      {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+       QStringLiteral("monospace")},
+      {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
+       QStringLiteral("monospace")},
+      {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+       QStringLiteral("sans-serif")},
+      {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"), QStringLiteral("serif")},
+  };
+  f.font = QFont(kFamilies[kind].front());
+  f.font.setFamilies(kFamilies[kind]);
+  f.font.setStyleHint(kind == 3 ? QFont::Serif : kind == 2 ? QFont::SansSerif : QFont::Monospace);
+  f.font.setPixelSize(static_cast<int>(kReferencePixels));
+  f.font.setHintingPreference(QFont::PreferNoHinting);
+  f.font.setKerning(false);
+  if (index % 4 >= 2) f.font.setItalic(true);
+  if (index % 2 == 1) f.font.setWeight(QFont::Bold);
+  const QFontMetricsF metrics(f.font);
+  f.capHeight = metrics.capHeight() > 0 ? metrics.capHeight() : 0.7 * metrics.ascent();
+  f.advance = metrics.horizontalAdvance(QLatin1Char('M'));
+  f.ascent = metrics.ascent();
+  f.descent = metrics.descent();
+  return f;
+}
+
+// The outline of a character at the reference size, the baseline at y = 0,
+// and how far it advances. A character the face lacks comes from another
+// font; in a monospaced face it is narrowed to the cell when it is wider.
+// Called with the text lock held.
+struct Character {
+  QPainterPath outline;
+  double advance = 0;
+};
+
+const Character& CharacterOf(const LabelFace& face, char32_t c) {
+  static std::unordered_map<std::uint64_t, Character> cache;
+  const std::uint64_t key = static_cast<std::uint64_t>(face.index) << 32 | c;
+  auto found = cache.find(key);
   if (found == cache.end()) {
-    const LabelFace& face = Labels();
     const QString character = QString::fromUcs4(&c, 1);
-    QPainterPath glyph;
-    glyph.addText(0, 0, face.font, character);
+    Character made;
+    made.outline.addText(0, 0, face.font, character);
     const double own = QFontMetricsF(face.font).horizontalAdvance(character);
-    if (own > face.advance) glyph = QTransform::fromScale(face.advance / own, 1).map(glyph);
-    found = cache.emplace(c, glyph).first;
+    made.advance = face.proportional ? own : face.advance;
+    if (!face.proportional && own > face.advance)
+      made.outline = QTransform::fromScale(face.advance / own, 1).map(made.outline);
+    found = cache.emplace(key, std::move(made)).first;
   }
   return found->second;
 }
 
-QPainterPath LabelOutlines(const QString& text) {
-  QPainterPath outlines;
+// Where each character of a label starts at the reference size, and (last)
+// where the label ends.
+std::vector<double> CharacterStarts(const LabelFace& face, const QList<uint>& characters) {
+  std::vector<double> starts;
+  starts.reserve(static_cast<std::size_t>(characters.size()) + 1);
+  if (!face.proportional) {
+    for (qsizetype i = 0; i <= characters.size(); ++i)
+      starts.push_back(static_cast<double>(i) * face.advance);
+    return starts;
+  }
   double x = 0;
-  for (const char32_t c : text.toUcs4()) {
-    const QPainterPath glyph = CharacterOutline(c);
-    if (!glyph.isEmpty()) outlines.addPath(glyph.translated(x, 0));
-    x += Labels().advance;
+  for (const uint c : characters) {
+    starts.push_back(x);
+    x += CharacterOf(face, c).advance;
+  }
+  starts.push_back(x);
+  return starts;
+}
+
+QPainterPath LabelOutlines(const LabelFace& face, const QList<uint>& characters,
+                           const std::vector<double>& starts) {
+  QPainterPath outlines;
+  double x = 0;  // a monospaced face's cells, added up
+  for (qsizetype i = 0; i < characters.size(); ++i) {
+    const QPainterPath& glyph = CharacterOf(face, characters[i]).outline;
+    const double start = face.proportional ? starts[i] : x;
+    if (!glyph.isEmpty()) outlines.addPath(glyph.translated(start, 0));
+    x += face.advance;
   }
   return outlines;
 }
@@ -383,6 +445,7 @@ struct GlyphStamp {
 };
 
 struct StampKey {
+  int face;
   char32_t c;
   double m11, m12, m21, m22;
   bool operator==(const StampKey&) const = default;
@@ -390,7 +453,7 @@ struct StampKey {
 
 struct StampKeyHash {
   std::size_t operator()(const StampKey& k) const {
-    std::size_t h = std::hash<char32_t>()(k.c);
+    std::size_t h = std::hash<char32_t>()(k.c) * 31 + static_cast<std::size_t>(k.face);
     for (double v : {k.m11, k.m12, k.m21, k.m22}) h = h * 1000003u ^ std::hash<double>()(v);
     return h;
   }
@@ -405,11 +468,12 @@ constexpr std::size_t kStampsKept = 4096;
 // The stamp of `c` under the linear part `shape` of a label's placement;
 // nullptr when it would be larger than kLargestStamp. Called with the text
 // lock held.
-std::shared_ptr<const GlyphStamp> StampFor(char32_t c, const QTransform& shape) {
+std::shared_ptr<const GlyphStamp> StampFor(const LabelFace& face, char32_t c,
+                                           const QTransform& shape) {
   static std::unordered_map<StampKey, std::shared_ptr<const GlyphStamp>, StampKeyHash> cache;
-  const StampKey key{c, shape.m11(), shape.m12(), shape.m21(), shape.m22()};
+  const StampKey key{face.index, c, shape.m11(), shape.m12(), shape.m21(), shape.m22()};
   if (auto found = cache.find(key); found != cache.end()) return found->second;
-  const QPainterPath outline = CharacterOutline(c);
+  const QPainterPath& outline = CharacterOf(face, c).outline;
   const QRect box = shape.map(outline).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
   if (box.width() > kLargestStamp || box.height() > kLargestStamp) return nullptr;
   auto stamp = std::make_shared<GlyphStamp>();
@@ -525,12 +589,22 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   }
   vcl_qt::EnsureGuiApplication();
   const std::lock_guard<std::mutex> hold(TextLock());
-  const LabelFace& face = Labels();
-  const double scaleY = layout.Height / face.capHeight;
-  const double cell = layout.CellWidth > 0 ? layout.CellWidth : face.advance * scaleY;
-  const double scaleX = cell / face.advance;
-  const double characters = static_cast<double>(drawn.toUcs4().size());
-  const double boxWidth = characters * cell;
+  const LabelFace& face = Labels(FaceIndex(layout));
+  const QList<uint> characters = drawn.toUcs4();
+  const std::vector<double> starts = CharacterStarts(face, characters);
+  double scaleX, scaleY, boxWidth;
+  if (!face.proportional) {
+    // Capitals Height high, each character one cell.
+    scaleY = layout.Height / face.capHeight;
+    const double cell = layout.CellWidth > 0 ? layout.CellWidth : face.advance * scaleY;
+    scaleX = cell / face.advance;
+    boxWidth = static_cast<double>(characters.size()) * cell;
+  } else {
+    const double em = layout.Height / kCapitalOfEm;
+    scaleY = em / kReferencePixels;
+    scaleX = layout.CellWidth > 0 ? scaleY * layout.CellWidth / (kCellOfEm * em) : scaleY;
+    boxWidth = starts.back() * scaleX;
+  }
   const double alongRun[] = {0, boxWidth / 2, boxWidth};
   const double aboveBase[] = {0, layout.Height / 2, layout.Height};
 
@@ -543,7 +617,7 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   place.translate(-alongRun[layout.HAlign], aboveBase[layout.VAlign]);
   place.shear(-layout.Slant, 0);
   place.scale(scaleX, scaleY);
-  const QRectF glyphs(0, -face.ascent, characters * face.advance, face.ascent + face.descent);
+  const QRectF glyphs(0, -face.ascent, starts.back(), face.ascent + face.descent);
   const QRectF touched = place.mapRect(glyphs);
   if (!touched.intersects(QRectF(Extent()).adjusted(-1, -1, 1, 1))) return;
 
@@ -552,7 +626,7 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   // and turn, its origin on the nearest pixel; the font engine would render
   // every glyph afresh for each new size and turn. A vector picture gets
   // real text, to search and select.
-  if (!smooth && StampLabel(drawn, place)) return;
+  if (!smooth && StampLabel(face.index, characters, starts, place)) return;
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   painter->save();
@@ -560,7 +634,7 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   painter->setRenderHint(QPainter::TextAntialiasing, smooth);
   painter->setTransform(place, true);
   if (!smooth) {
-    painter->fillPath(LabelOutlines(drawn), vcl_qt::ToQColor(FPen.Color));
+    painter->fillPath(LabelOutlines(face, characters, starts), vcl_qt::ToQColor(FPen.Color));
   } else {
     painter->setFont(face.font);
     painter->setPen(vcl_qt::ToQColor(FPen.Color));
@@ -570,12 +644,13 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   EndPaint(painter, touched.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-bool QtCanvas::StampLabel(const QString& text, const QTransform& place) {
+bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
+                          const std::vector<double>& starts, const QTransform& place) {
+  const LabelFace& face = Labels(faceIndex);
   const QTransform shape(place.m11(), place.m12(), place.m21(), place.m22(), 0, 0);
-  const double advance = Labels().advance;
   std::vector<std::shared_ptr<const GlyphStamp>> stamps;
-  for (const char32_t c : text.toUcs4()) {
-    stamps.push_back(StampFor(c, shape));
+  for (const uint c : characters) {
+    stamps.push_back(StampFor(face, c, shape));
     if (!stamps.back()) return false;
   }
   QImage& image = *Raster();
@@ -585,7 +660,7 @@ bool QtCanvas::StampLabel(const QString& text, const QTransform& place) {
   const int width = image.width(), height = image.height();
   int left = width, top = height, right = -1, bottom = -1;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
-    const QPointF origin = place.map(QPointF(static_cast<double>(i) * advance, 0));
+    const QPointF origin = place.map(QPointF(starts[i], 0));
     if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
     const int ox = static_cast<int>(std::floor(origin.x() + 0.5));
     const int oy = static_cast<int>(std::floor(origin.y() + 0.5));

@@ -51,7 +51,9 @@ class QtCanvas : public TCanvas {
   void DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid = false);
   // Sets a label's characters on the raster from stamps kept per size and
   // turn; false (nothing set) when a character is too large to keep.
-  bool StampLabel(const QString& text, const QTransform& place);
+  // `starts`: where each character begins at the face's reference size.
+  bool StampLabel(int faceIndex, const QList<uint>& characters, const std::vector<double>& starts,
+                  const QTransform& place);
   // One-pixel polylines set pixel by pixel: solid, or dashed by the pen's
   // DashLengths (false, nothing set, for a pattern finer than a pixel).
   void ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);

@@ -11,7 +11,8 @@
 // drawings that are scaled onto the canvas (standard HP-GL): coordinates,
 // widths and dash lengths are fractional canvas units, and text is placed
 // and turned as a plotter writes labels, in a monospaced
-// face (DejaVu Sans Mono) so that columns of characters stay aligned. On a
+// face (DejaVu Sans Mono) so that columns of characters stay aligned, or in a
+// face the drawing chose (TTextLayout). On a
 // bitmap nothing is smoothed (a plot keeps a handful of colours, and lines
 // up to a pixel and a half wide are one pixel wide); a vector picture's edges
 // are smoothed by its viewer. Lines,
@@ -108,6 +109,16 @@ struct TTextLayout {
   // along the run, Height above the baseline.
   enum THAlign { Left, Center, Right } HAlign = Left;
   enum TVAlign { Bottom, Middle, Top } VAlign = Bottom;
+  // The face. Plotter: the monospaced face above. Sans and Serif: Liberation
+  // Sans and Serif when proportional, else DejaVu Sans Mono and Liberation
+  // Mono (metric twins of Arial, Times New Roman and Courier).
+  enum TFamily { Plotter, Sans, Serif } Family = Plotter;
+  // Each character advances by its own width, not by CellWidth. The face is
+  // set at an em of Height / 0.7 (its capitals nominally 0.7 em high) and
+  // widened by CellWidth / (0.75 em); the box is as wide as the advances.
+  bool Proportional = false;
+  bool Italic = false;
+  bool Bold = false;
 };
 
 class TFont {

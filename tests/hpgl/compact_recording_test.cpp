@@ -87,6 +87,7 @@ TEST(CompactRecording, KeepsValuesExactly) {
   style.slant = 0.01;
   style.hAlign = HAlign::kRight;
   style.vAlign = VAlign::kTop;
+  style.face = {TextFace::kSerif, true, true, false};
   recording.Text(odd, std::string("a\0b\xE2\x96\xA1", 6), style);
   recording.Text(odd, "", TextStyle{});
 
@@ -117,8 +118,10 @@ TEST(CompactRecording, KeepsValuesExactly) {
       Add("fill", v);
     }
     void Text(Point at, const std::string& utf8, const TextStyle& s) override {
-      Add("text[" + utf8 + "]", {at.x, at.y, s.height, s.cellWidth, s.runX, s.runY, s.slant,
-                                 double(s.hAlign), double(s.vAlign)});
+      Add("text[" + utf8 + "]",
+          {at.x, at.y, s.height, s.cellWidth, s.runX, s.runY, s.slant, double(s.hAlign),
+           double(s.vAlign), double(s.face.family), double(s.face.proportional),
+           double(s.face.italic), double(s.face.bold)});
     }
 
    private:

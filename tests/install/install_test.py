@@ -511,7 +511,8 @@ class Package(unittest.TestCase):
     def test_dependencies_come_from_the_programs_and_the_font(self):
         depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
         # From dpkg-shlibdeps: the C and C++ run-time and the Qt libraries linked.
-        for package in ("fonts-ipafont-gothic", "fonts-dejavu-core", "qt6-translations-l10n", "libc6",
+        for package in ("fonts-ipafont-gothic", "fonts-dejavu-core", "fonts-liberation2",
+                        "qt6-translations-l10n", "libc6",
                         "libstdc++6",
                         "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6"):
             with self.subTest(package=package):

@@ -268,4 +268,138 @@ TEST_F(FineCanvas, SlantLeansTheCharactersForward) {
   }
 }
 
+// --- Faces a drawing chose ------------------------------------------------------
+
+TTextLayout Proportional(TTextLayout::TFamily family, double height) {
+  TTextLayout layout{height};
+  layout.Family = family;
+  layout.Proportional = true;
+  return layout;
+}
+
+// In a proportional face a narrow letter takes less room than a wide one;
+// in the plotter's face every letter takes its cell.
+TEST_F(FineCanvas, AProportionalFaceAdvancesByEachCharactersWidth) {
+  struct Case {
+    const char* name;
+    TTextLayout layout;
+    double least, most;  // the ink of "MMMMM" over that of "iiiii"
+  };
+  TTextLayout plotter{20};
+  plotter.CellWidth = 20;
+  const Case cases[] = {
+      {"sans", Proportional(TTextLayout::Sans, 20), 2.5, 6},
+      {"serif", Proportional(TTextLayout::Serif, 20), 2.5, 6},
+      {"the plotter's face", plotter, 0.9, 1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Label({10, 50}, "iiiii", c.layout);
+    const Ink narrow = Inked();
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Label({10, 50}, "MMMMM", c.layout);
+    const Ink wide = Inked();
+    const double ratio = static_cast<double>(wide.Width()) / narrow.Width();
+    EXPECT_GE(ratio, c.least);
+    EXPECT_LE(ratio, c.most);
+  }
+}
+
+// Centred and right-aligned labels land where the face's own advances put
+// them: "HIIIH" (upright strokes with even side bearings) in Liberation Sans
+// at capitals 20 high is about 65 pixels, five cells of the plotter's face
+// would be 107.
+TEST_F(FineCanvas, AProportionalLabelIsAlignedByItsOwnWidth) {
+  struct Case {
+    TTextLayout::THAlign h;
+    double inkCentre;  // where the ink's middle falls, the anchor at 120
+  };
+  const Case cases[] = {
+      {TTextLayout::Left, 120 + 32.5}, {TTextLayout::Center, 120}, {TTextLayout::Right, 120 - 32.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout = Proportional(TTextLayout::Sans, 20);
+    layout.HAlign = c.h;
+    Label({120, 100}, "HIIIH", layout);
+    const Ink ink = Inked();
+    EXPECT_NEAR((ink.Left + ink.Right + 1) / 2.0, c.inkCentre, 4);
+    EXPECT_NEAR(ink.Width(), 62, 5);
+    EXPECT_NEAR(ink.Bottom + 1, 100, 1);
+  }
+}
+
+// A proportional face's natural width is a cell of 0.75 em (em: the height
+// over 0.7); a wider cell widens every character as much.
+TEST_F(FineCanvas, ACellWiderThanTheFacesWidensAProportionalLabel) {
+  const double em = 20 / 0.7;
+  struct Case {
+    double cell;
+    double factor;  // of the natural width
+  };
+  FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+  Label({10, 100}, "HIH", Proportional(TTextLayout::Sans, 20));
+  const int natural = Inked().Width();
+  for (const Case& c : {Case{0.75 * em, 1}, Case{1.5 * em, 2}, Case{0.375 * em, 0.5}}) {
+    SCOPED_TRACE(c.cell);
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    TTextLayout layout = Proportional(TTextLayout::Sans, 20);
+    layout.CellWidth = c.cell;
+    Label({10, 100}, "HIH", layout);
+    const Ink ink = Inked();
+    EXPECT_NEAR(ink.Width(), natural * c.factor, 2.5);
+    EXPECT_NEAR(ink.Height(), 20, 1.5);  // the height stays
+  }
+}
+
+// Serifs widen a proportional face's I; italic leans it; bold thickens it.
+TEST_F(FineCanvas, TheFamilyPostureAndWeightShowInTheInk) {
+  struct Drawn {
+    int width = 0, pixels = 0;
+    double lean = 0;  // the top's middle right of the bottom's
+  };
+  auto draw = [&](TTextLayout layout) {
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Label({100, 150}, "I", layout);
+    const Ink ink = Inked();
+    Drawn d;
+    d.width = ink.Width();
+    d.pixels = static_cast<int>(ink.Pixels.size());
+    int topX = 0, bottomX = 0, top = 0, bottom = 0;
+    for (const InkPixel& p : ink.Pixels) {
+      if (p.Y <= ink.Top + 3) topX += p.X, ++top;
+      if (p.Y >= ink.Bottom - 3) bottomX += p.X, ++bottom;
+    }
+    if (top > 0 && bottom > 0)
+      d.lean = static_cast<double>(topX) / top - static_cast<double>(bottomX) / bottom;
+    return d;
+  };
+  for (const TTextLayout::TFamily family : {TTextLayout::Sans, TTextLayout::Serif}) {
+    for (const bool proportional : {true, false}) {
+      SCOPED_TRACE(std::to_string(family) + (proportional ? " proportional" : " fixed"));
+      TTextLayout layout{60};
+      layout.CellWidth = 60;
+      layout.Family = family;
+      layout.Proportional = proportional;
+      const Drawn upright = draw(layout);
+      layout.Italic = true;
+      const Drawn italic = draw(layout);
+      layout.Italic = false;
+      layout.Bold = true;
+      const Drawn bold = draw(layout);
+      EXPECT_LT(std::abs(upright.lean), 2);
+      EXPECT_GT(italic.lean, 6);
+      EXPECT_GT(bold.pixels, upright.pixels * 5 / 4);
+      // A monospaced face's I has bars to fill its cell, serif or not.
+      if (proportional && family == TTextLayout::Serif) {
+        EXPECT_GT(upright.width, 15);  // serifs
+      }
+      if (proportional && family == TTextLayout::Sans) {
+        EXPECT_LT(upright.width, 15);  // a stroke
+      }
+    }
+  }
+}
+
 }  // namespace

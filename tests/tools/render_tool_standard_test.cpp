@@ -1,6 +1,6 @@
 // plotix-render on standard HP-GL: the dialect chosen, PNG sizes, later
 // pages beside the output, SVG and PDF at real size with labels as text,
-// and a file cut short.
+// a face the file chose alike in all three, and a file cut short.
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -176,6 +176,84 @@ TEST_F(RenderStandard, PdfHasAPagePerPlotPageWithTheLabelsAsText) {
   const std::string text = Shell("pdftotext " + Quote(In("three.pdf")) + " -");
   for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
     EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
+  }
+}
+
+// Where a label lies across the frame round it, as fractions of the
+// frame's inside: the frame is the outermost ink, the label the ink within.
+struct LabelInFrame {
+  double left = 0, right = 0, baseline = 0;
+};
+
+LabelInFrame FindLabelInFrame(const QImage& image) {
+  const Ink all = FindInk(image.width(), image.height(),
+                          [&](int x, int y) { return Darkness(image.pixel(x, y)); });
+  const int inset = all.Width() / 50;  // past the frame's lines (0.35 mm)
+  const QRect inside(all.Left + inset, all.Top + inset, all.Width() - 2 * inset,
+                     all.Height() - 2 * inset);
+  const Ink label = FindInk(inside.width(), inside.height(), [&](int x, int y) {
+    return Darkness(image.pixel(inside.left() + x, inside.top() + y));
+  });
+  const double width = all.Width(), height = all.Height();
+  return {(inside.left() + label.Left - all.Left) / width,
+          (inside.left() + label.Right + 1 - all.Left) / width,
+          (all.Bottom - (inside.top() + label.Bottom)) / height};
+}
+
+// Univers, proportional, 30 points, Roman-8, centred on the frame's middle
+// (LO 4): the face's own advances place it, and every output has the same
+// face, so the label lies alike across the frame in PNG, SVG and PDF. In
+// the plotter's cells it would span 0.87 of the frame; in Univers's (Liberation
+// Sans's) advances about 0.57.
+TEST_F(RenderStandard, AFaceTheFileChoseIsDrawnAlikeInPngSvgAndPdf) {
+  if (!HaveTool("pdftoppm") || !HaveTool("pdffonts") || !HaveTool("pdftotext"))
+    GTEST_SKIP() << "poppler-utils missing";
+  Folder.Write("title.plt",
+               "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;SD1,277,2,1,4,30,7,4148;"
+               "PU2000,1000;LO4;LBHIIIH \xF6 HIH\003;");
+  for (const char* extension : {".png", ".svg", ".pdf"})
+    ASSERT_EQ(0,
+              Run({"--dialect", "standard", In("title.plt"), In(std::string("title") + extension)}))
+        << Errors;
+  // The text is the label's, 0xF6 Roman-8's long dash, in the face chosen.
+  const std::string svg = ReadAll(In("title.svg"));
+  EXPECT_NE(svg.find("HIIIH \u2014 HIH</text>"), std::string::npos);
+  EXPECT_NE(svg.find("font-family=\"Liberation Sans\""), std::string::npos);
+  EXPECT_NE(Shell("pdftotext " + Quote(In("title.pdf")) + " -").find("HIIIH \u2014 HIH"),
+            std::string::npos);
+  EXPECT_NE(Shell("pdffonts " + Quote(In("title.pdf"))).find("LiberationSans"), std::string::npos);
+
+  QImage png(QString::fromStdString(In("title.png")));
+  ASSERT_FALSE(png.isNull());
+  // The SVG and the PDF at 10 pixels per mm (104 x 54 mm).
+  QSvgRenderer renderer(QByteArray::fromStdString(svg));
+  ASSERT_TRUE(renderer.isValid());
+  QImage fromSvg(1040, 540, QImage::Format_RGB32);
+  fromSvg.fill(Qt::white);
+  {
+    QPainter painter(&fromSvg);
+    renderer.render(&painter);
+  }
+  ASSERT_EQ(0, std::system(("pdftoppm -png -r 254 -singlefile " + Quote(In("title.pdf")) + " " +
+                            Quote(In("from-pdf")))
+                               .c_str()));
+  QImage fromPdf(QString::fromStdString(In("from-pdf.png")));
+  ASSERT_FALSE(fromPdf.isNull());
+
+  const LabelInFrame inPng = FindLabelInFrame(png);
+  EXPECT_NEAR((inPng.left + inPng.right) / 2, 0.5, 0.01);
+  EXPECT_NEAR(inPng.right - inPng.left, 0.57, 0.03);
+  EXPECT_NEAR(inPng.baseline, 0.5, 0.01);
+  const struct {
+    const char* name;
+    const QImage& image;
+  } others[] = {{"SVG", fromSvg}, {"PDF", fromPdf}};
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.name);
+    const LabelInFrame in = FindLabelInFrame(other.image);
+    EXPECT_NEAR(in.left, inPng.left, 0.006);
+    EXPECT_NEAR(in.right, inPng.right, 0.006);
+    EXPECT_NEAR(in.baseline, inPng.baseline, 0.01);
   }
 }
 
