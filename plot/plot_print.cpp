@@ -40,9 +40,11 @@ TPrinterOrientation PrintOrientation(const hpgl::Bounds& page) {
 }
 
 std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFrame Frame,
-                          std::int32_t& PenCycle, TPrintFailure OnFailure) {
+                          std::int32_t& PenCycle, TPrintFailure OnFailure,
+                          std::size_t* PagesInFile) {
   TPrinter* printer = Printer();
   const TDialect dialect = ResolveDialect(FileName, Dialect);
+  if (PagesInFile != nullptr) *PagesInFile = 1;
   if (dialect == TDialect::Plotix) {
     PrintJob job(printer, OnFailure);
     printer->BeginDoc();
@@ -52,6 +54,7 @@ std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFra
   }
   const TStandardPlot plot(FileName, Frame);
   const std::vector<hpgl::Bounds>& pages = plot.Pages();
+  if (PagesInFile != nullptr) *PagesInFile = plot.PagesInFile();
   PrintJob job(printer, OnFailure);
   printer->SetOrientation(PrintOrientation(pages.front()));
   printer->BeginDoc();
