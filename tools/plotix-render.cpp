@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,6 +57,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr int kPagePixelsPerInch = 360;
+
+// A message names at most this many files (pages written, pages that could
+// not be) and counts the rest: a file of a thousand pages gives a few lines.
+constexpr std::size_t kNamesListed = 10;
 
 constexpr const char* kSynopsis =
     "usage: plotix-render [options] INPUT.HPG OUTPUT\n"
@@ -339,6 +344,29 @@ void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs)
   }
 }
 
+// An option that would change nothing is refused, so that nobody trusts it:
+// --size and --page act on standard HP-GL only, and --size on its PNG
+// pictures only (the jobs of a batch share one format).
+void RefuseIdleOptions(const Options& o, Format format) {
+  const bool plotix = o.picture.Dialect == TDialect::Plotix;
+  const bool sized = o.picture.Width > 0;
+  if (plotix && (sized || o.picture.Frame == TPlotFrame::Page)) {
+    throw UsageError(std::string(sized ? "--size" : "--page") +
+                     " acts on standard HP-GL only; the instrument's dialect (the default) "
+                     "draws its fixed 500 x 500 plot: add --dialect standard or auto");
+  }
+  if (sized && o.forPrinter) {
+    throw UsageError(
+        "--size acts on the screen's PNG pictures only; a printed page is drawn at "
+        "360 dots per inch on the printer's paper");
+  }
+  if (sized && format != Format::Png) {
+    throw UsageError(std::string("--size acts on PNG pictures only; ") +
+                     (format == Format::Svg ? "an SVG" : "a PDF") +
+                     " keeps the plot's real size, 0.025 mm per plotter unit");
+  }
+}
+
 std::vector<Job> PlanJobs(const Options& o) {
   std::vector<Job> jobs;
   if (!o.outDir) {
@@ -384,6 +412,7 @@ std::vector<Job> PlanJobs(const Options& o) {
     }
   }
   if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
+  RefuseIdleOptions(o, jobs[0].Kind);
   NameLaterPages(jobs, inputs);
   return jobs;
 }
@@ -472,6 +501,8 @@ class Renderer {
       TPlotPicture picture =
           MakePicture(AnsiString(job.Input), PictureFormat(job.Kind), picture_, penCycle);
       if (!picture.DrawError.empty()) Fail(result, job.Input + ": " + picture.DrawError);
+      if (picture.PagesInFile > kMaxPlotPages) FailPagesLeftOut(job, result, picture.PagesInFile);
+      if (!picture.ScaledPages.empty()) NoteScaledPages(job, result, picture.ScaledPages);
       if (picture.Failure == TPlotPicture::CannotDraw) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
@@ -536,6 +567,38 @@ class Renderer {
     result.Messages += "plotix-render: " + message + "\n";
   }
 
+  // A file of more pages than are drawn fails: its pictures are not all of it.
+  static void FailPagesLeftOut(const Job& job, Result& result, std::size_t pagesInFile) {
+    Fail(result, job.Input + ": the file has " + std::to_string(pagesInFile) +
+                     " pages; only the first " + std::to_string(kMaxPlotPages) +
+                     " are drawn, the most a file gets");
+  }
+
+  // SVG and PDF pages too large for viewers are drawn smaller than real
+  // size: told, and no failure, since the whole drawing is there.
+  static void NoteScaledPages(const Job& job, Result& result,
+                              const std::vector<TPlotPicture::TScaledPage>& pages) {
+    std::string which;
+    for (std::size_t i = 0; i < pages.size() && i < kNamesListed; ++i) {
+      which += (i == 0 ? "" : ", ") + std::to_string(pages[i].Page + 1) +
+               " (1:" + ScaleDenominator(pages[i].Scale) + ")";
+    }
+    if (pages.size() > kNamesListed) {
+      which += " and " + std::to_string(pages.size() - kNamesListed) + " more";
+    }
+    result.Messages += "plotix-render: " + job.Input + ": " +
+                       (pages.size() == 1 ? "page " : "pages ") + which +
+                       " drawn smaller than real size, to fit the 200 inches (14,400 pt, 5.08 m) "
+                       "a side that PDF and SVG viewers open\n";
+  }
+
+  static std::string ScaleDenominator(double scale) {
+    const double denominator = 1 / scale;
+    char text[32];
+    std::snprintf(text, sizeof text, denominator < 100 ? "%.3g" : "%.0f", denominator);
+    return text;
+  }
+
   static TPictureFormat PictureFormat(Format format) {
     switch (format) {
       case Format::Svg: return TPictureFormat::Svg;
@@ -560,17 +623,33 @@ class Renderer {
       result.LaterPages.clear();
       return;
     }
+    // Each page is named up to kNamesListed of them; the rest are counted.
     const std::string extension = fs::path(job.Output).extension().string();
+    const auto nameOf = [&](std::size_t i) {
+      return job.PageStem + std::to_string(i + 2) + extension;
+    };
+    std::size_t written = 0, failed = 0;
     for (std::size_t i = 0; i < result.LaterPages.size(); ++i) {
-      const std::string name = job.PageStem + std::to_string(i + 2) + extension;
+      const std::string name = nameOf(i);
       std::string error;
-      if (WriteFileWhole(name, result.LaterPages[i], error)) {
+      const bool ok = WriteFileWhole(name, result.LaterPages[i], error);
+      std::string().swap(result.LaterPages[i]);
+      if (ok && ++written <= kNamesListed) {
         result.Messages +=
             "plotix-render: " + job.Input + ": page " + std::to_string(i + 2) + " written as " +
             name + (i == 0 && !job.PageNote.empty() ? ", since " + job.PageNote : "") + "\n";
-      } else {
+      } else if (!ok && ++failed <= kNamesListed) {
         Fail(result, "cannot write " + name + ": " + error);
       }
+    }
+    if (written > kNamesListed) {
+      result.Messages += "plotix-render: " + job.Input + ": and " +
+                         std::to_string(written - kNamesListed) + " more pages written, up to " +
+                         nameOf(result.LaterPages.size() - 1) + "\n";
+    }
+    if (failed > kNamesListed) {
+      Fail(result, job.Input + ": and " + std::to_string(failed - kNamesListed) +
+                       " more pages could not be written");
     }
     result.LaterPages.clear();
   }
@@ -581,12 +660,13 @@ class Renderer {
   void Print(const Job& job, Result& result) const {
     std::string error;
     bool started = true;
+    std::size_t pagesInFile = 1;
     try {
       if (!PrintToPdf(
               [&] {
                 std::int32_t penCycle = 0;  // as the print command sets it
                 PrintPlotFile(AnsiString(job.Input), picture_.Dialect, picture_.Frame, penCycle,
-                              TPrintFailure::PrintDrawn);
+                              TPrintFailure::PrintDrawn, &pagesInFile);
               },
               result.Bytes, error)) {
         Fail(result, "cannot print " + job.Input + ": " + error);
@@ -598,6 +678,7 @@ class Renderer {
     } catch (const Exception& failure) {
       Fail(result, job.Input + ": " + failure.Message);
     }
+    if (pagesInFile > kMaxPlotPages) FailPagesLeftOut(job, result, pagesInFile);
     result.PrintedPages = static_cast<std::size_t>(std::max(Printer()->PageNumber(), 1));
     if (!started || result.Bytes.empty()) result.Write = false;  // no job, no PDF
   }
@@ -617,6 +698,9 @@ class Renderer {
       if (ResolveDialect(input, picture_.Dialect) == TDialect::Standard) {
         plot = std::make_unique<TStandardPlot>(input, picture_.Frame);
         pages = plot->Pages();
+        if (plot->PagesInFile() > kMaxPlotPages) {
+          FailPagesLeftOut(job, result, plot->PagesInFile());
+        }
       }
       for (std::size_t page = 0; page < std::max<std::size_t>(pages.size(), 1); ++page) {
         const TVectorPictureSize size =
