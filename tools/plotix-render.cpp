@@ -89,7 +89,19 @@ as NAME-page-2.png, ... where such a name is another file of the batch.
 Standard output takes one picture: of a file of several pages, PNG and SVG
 write the first page there and report the others as not written. With
 --printer each page is printed on a page of its own, fitted to it and
-turned to landscape when it is wider than tall.)";
+turned to landscape when it is wider than tall.
+
+A file gets at most 1000 pages: of a file of more, the first 1000 are drawn
+and the file is reported as failed. Of the later pages written, ten are
+named and the rest counted. An SVG or PDF page larger than 200 inches
+(14,400 pt, 5.08 m) on a side, which PDF and SVG viewers do not open, is
+drawn scaled down to fit, and a note gives the page and its scale.
+
+--size and --page act on standard HP-GL (--dialect standard or auto), and
+--size on PNG pictures of the screen only; elsewhere they are refused as
+usage errors. A PNG costs 4 bytes a pixel while it is drawn, per file drawn
+at once (--jobs): the largest, --size 16384x16384, holds 1 GiB and peaks at
+about 1.3 GB.)";
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
@@ -202,8 +214,8 @@ void DeclareOptions(TCommandLine& commandLine) {
       "page", "standard HP-GL: fit the plotter's P1/P2 page instead of the drawing's extents");
   commandLine.AddOption(
       "size",
-      "standard HP-GL as PNG: the picture's size in pixels, W or WxH (default: 1600 on the "
-      "longer side, the other from the page's aspect)",
+      "standard HP-GL as PNG: the picture's size in pixels, W or WxH, each at most 16384 "
+      "(default: 1600 on the longer side, the other from the page's aspect)",
       "SIZE");
   commandLine.AddOption("jobs", "work on N files at a time (default: the number of cores)", "N",
                         "j");
