@@ -109,9 +109,18 @@ hpgl::Bounds RealPage(const hpgl::Bounds& box, TPlotFrame frame) {
   return page;
 }
 
+// The scale a page is drawn at: 1, or less for a page whose longer side
+// passes kMaxVectorPageInches.
+double VectorScale(const hpgl::Bounds& page) {
+  constexpr double kLongest = kMaxVectorPageInches * kPlotterUnitsPerInch;
+  const double longer = std::max(page.Width(), page.Height());
+  return longer > kLongest ? kLongest / longer : 1.0;
+}
+
 TVectorPictureSize RealSize(const hpgl::Bounds& page) {
-  const auto units = [](double v) {
-    return static_cast<int>(std::clamp(std::lround(v), 1L, 1L << 24));
+  const double scale = VectorScale(page);
+  const auto units = [&](double v) {
+    return static_cast<int>(std::clamp(std::lround(v * scale), 1L, 1L << 24));
   };
   return {units(page.Width()), units(page.Height()), kPlotterUnitsPerInch};
 }
@@ -119,7 +128,11 @@ TVectorPictureSize RealSize(const hpgl::Bounds& page) {
 void StandardVector(const TStandardPlot& plot, TPictureFormat format,
                     const TPictureOptions& options, TPlotPicture& picture) {
   std::vector<hpgl::Bounds> pages;
-  for (const hpgl::Bounds& box : plot.Pages()) pages.push_back(RealPage(box, options.Frame));
+  for (const hpgl::Bounds& box : plot.Pages()) {
+    pages.push_back(RealPage(box, options.Frame));
+    const double scale = VectorScale(pages.back());
+    if (scale < 1) picture.ScaledPages.push_back({pages.size() - 1, scale});
+  }
   const bool made = DrawVectorPages(
       format == TPictureFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf, RealSize(pages[0]),
       [&](TVectorPages& out) {
@@ -128,11 +141,13 @@ void StandardVector(const TStandardPlot& plot, TPictureFormat format,
             TPageTarget target;
             if (page >= pages.size()) return target;
             if (page > 0) out.NextPage(RealSize(pages[page]));
-            // Millimetres to plotter units: one canvas unit is one plotter unit.
+            // Millimetres to plotter units: one canvas unit is one plotter
+            // unit, times the scale of a page too large to keep its size.
+            const double scale = VectorScale(pages[page]);
             hpgl::Placement at = hpgl::AtRealSize(pages[page]);
-            at.scale /= hpgl::kMillimetresPerUnit;
-            at.offsetX /= hpgl::kMillimetresPerUnit;
-            at.offsetY /= hpgl::kMillimetresPerUnit;
+            at.scale = at.scale / hpgl::kMillimetresPerUnit * scale;
+            at.offsetX = at.offsetX / hpgl::kMillimetresPerUnit * scale;
+            at.offsetY = at.offsetY / hpgl::kMillimetresPerUnit * scale;
             target.Canvas = out.Canvas();
             target.Placement = at;
             return target;
@@ -170,6 +185,7 @@ TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
     picture.DrawError = error.Message;
     return picture;
   }
+  picture.PagesInFile = plot->PagesInFile();
   if (Format == TPictureFormat::Png) {
     StandardPng(*plot, Options, picture);
   } else {

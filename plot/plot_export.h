@@ -16,12 +16,19 @@
 //   unit (the canvas counts plotter units at 1016 per inch), with labels as
 //   text that can be searched and selected. The page is the extents and
 //   2 mm on each side, or with TPlotFrame::Page the P1/P2 box. SVG: one file
-//   per page; PDF: one file with one page per plot page.
+//   per page; PDF: one file with one page per plot page. A page larger than
+//   kMaxVectorPageInches on a side (PDF's own limit, 14,400 pt, which PDF
+//   viewers keep to; SVG viewers balk at pages of kilometres too) is drawn
+//   scaled down until its longer side is that long; ScaledPages tells which.
+//
+// At most kMaxPlotPages pages are drawn (plot/plot_file.h); PagesInFile
+// tells how many the file has.
 //
 // An error while drawing (a file cut short, a read error) leaves what was
 // drawn before it in the files, and its message in DrawError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +44,8 @@ inline constexpr int kStandardPngSide = 1600;
 inline constexpr int kMaxPngSide = 16384;
 // Room around a standard drawing's extents at real size, in plotter units.
 inline constexpr double kRealSizeMargin = 2 * 40;
+// The longest side of a standard SVG or PDF page: 14,400 pt, 5.08 m.
+inline constexpr double kMaxVectorPageInches = 200;
 
 struct TPictureOptions {
   TDialect Dialect = TDialect::Plotix;  // Auto is resolved by the file
@@ -58,6 +67,15 @@ struct TPlotPicture {
   bool LooksStandard = false;
   // DrawError is the end of the file inside an instruction.
   bool CutShort = false;
+  // How many pages the file has; those past kMaxPlotPages have no file.
+  std::size_t PagesInFile = 1;
+  // SVG and PDF pages drawn smaller than real size: the page (0-based) and
+  // the scale it was drawn at (below 1).
+  struct TScaledPage {
+    std::size_t Page = 0;
+    double Scale = 1;
+  };
+  std::vector<TScaledPage> ScaledPages;
 };
 
 // Never raises for the file: errors go to DrawError (a file that cannot be

@@ -70,47 +70,49 @@ class MeasuringSink : public hpgl::BoundsSink {
       }
     }
     if (boxes.empty()) boxes.push_back(initial);
+    if (boxes.size() > kMaxPlotPages) boxes.resize(kMaxPlotPages);
     return boxes;
   }
 };
 
-// Sends every operation both to the measure and to the recording. (Each gets
-// the call as it came: the measure's own Polyline must not reach the
-// recording as LineTos.)
+// Sends every operation both to the measure and to the recording, the
+// recording only up to the end of page kMaxPlotPages, the last one drawn.
+// (Each gets the call as it came: the measure's own Polyline must not reach
+// the recording as LineTos.)
 class MeasureAndRecordSink : public hpgl::Sink {
  public:
   MeasureAndRecordSink(hpgl::Sink& measure, hpgl::Sink& record) : FA(measure), FB(record) {}
   void SetPenColor(hpgl::Color color) override {
     FA.SetPenColor(color);
-    FB.SetPenColor(color);
+    if (FRecord) FB.SetPenColor(color);
   }
   void SetPenWidth(double width) override {
     FA.SetPenWidth(width);
-    FB.SetPenWidth(width);
+    if (FRecord) FB.SetPenWidth(width);
   }
   void SetDash(const hpgl::Dash& dash) override {
     FA.SetDash(dash);
-    FB.SetDash(dash);
+    if (FRecord) FB.SetDash(dash);
   }
   void MoveTo(hpgl::Point to) override {
     FA.MoveTo(to);
-    FB.MoveTo(to);
+    if (FRecord) FB.MoveTo(to);
   }
   void LineTo(hpgl::Point to) override {
     FA.LineTo(to);
-    FB.LineTo(to);
+    if (FRecord) FB.LineTo(to);
   }
   void Polyline(std::span<const hpgl::Point> points) override {
     FA.Polyline(points);
-    FB.Polyline(points);
+    if (FRecord) FB.Polyline(points);
   }
   void Dot(hpgl::Point at) override {
     FA.Dot(at);
-    FB.Dot(at);
+    if (FRecord) FB.Dot(at);
   }
   void FillPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule) override {
     FA.FillPolygon(rings, rule);
-    FB.FillPolygon(rings, rule);
+    if (FRecord) FB.FillPolygon(rings, rule);
   }
   void HatchPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule,
                     const hpgl::Hatch& hatch) override {
@@ -119,16 +121,19 @@ class MeasureAndRecordSink : public hpgl::Sink {
   }
   void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
     FA.Text(at, utf8, style);
-    FB.Text(at, utf8, style);
+    if (FRecord) FB.Text(at, utf8, style);
   }
   void EndPage() override {
     FA.EndPage();
-    FB.EndPage();
+    if (FRecord) FB.EndPage();
+    if (++FPagesEnded >= kMaxPlotPages) FRecord = false;
   }
 
  private:
   hpgl::Sink& FA;
   hpgl::Sink& FB;
+  bool FRecord = true;  // false past the last page drawn
+  std::size_t FPagesEnded = 0;
 };
 
 // Hands each page on to its own canvas and placement. The pen's colour, width
@@ -193,7 +198,9 @@ class PagedSink : public hpgl::Sink {
   hpgl::Sink* Current() {
     if (!FBegun) {
       FBegun = true;
-      const TPageTarget target = FBeginPage(FPage++);
+      // Pages past the last one drawn are not begun.
+      const TPageTarget target = FPage < kMaxPlotPages ? FBeginPage(FPage) : TPageTarget{};
+      ++FPage;
       if (target.Canvas != nullptr) {
         FCanvas = std::make_unique<TCanvasSink>(target.Canvas, TCanvasSink::TUnits::Fine);
         FTransform = std::make_unique<hpgl::TransformSink>(*FCanvas, target.Placement);
@@ -236,6 +243,7 @@ TStandardPlot::TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, std::size
   MeasureAndRecordSink both(measure, FRecording);
   FTruncated = Interpret(FPlot, both, Frame, &measure.Interpreter);
   FPages = measure.Boxes(Frame);
+  FPagesInFile = std::max(measure.Pages().size(), FPages.size());
 }
 
 void TStandardPlot::Draw(const TBeginPage& beginPage) const {

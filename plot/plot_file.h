@@ -83,6 +83,12 @@ using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 // dropped; its growth may briefly hold half as much again.
 inline constexpr std::size_t kPlotRecordingLimit = std::size_t{24} << 20;
 
+// The most pages of a standard file that are drawn. `PD0,0;PG;` makes a page
+// in 9 bytes, so a file of a few hundred KB can ask for tens of thousands of
+// pictures or printed pages: the first kMaxPlotPages are drawn, the rest are
+// measured and counted (PagesInFile) but neither recorded nor drawn.
+inline constexpr std::size_t kMaxPlotPages = 1000;
+
 // A standard file, read and interpreted once: the box of each page, and the
 // drawing, recorded (hpgl::CompactRecording) to be drawn once the boxes have
 // placed the pages. When the recording would pass RecordingLimit bytes it is
@@ -101,14 +107,18 @@ class TStandardPlot {
   // The box of each page in plotter units (0.025 mm, y upward), by the
   // frame; at least one page. A file that draws nothing has one, the
   // default P1/P2 box.
+  // At most kMaxPlotPages; the pages after them are not drawn.
   const std::vector<hpgl::Bounds>& Pages() const { return FPages; }
+  // How many pages the file has, those past kMaxPlotPages included.
+  std::size_t PagesInFile() const { return FPagesInFile; }
   // True when Draw draws from the recording, false when it interprets the
   // bytes again.
   bool Recorded() const { return !FRecording.Overflowed(); }
 
-  // Draws every page: `beginPage` is called once per page, in order, before
-  // the page's first operation (and for a file that draws nothing, once for
-  // its blank page), and the page is drawn onto the canvas it names.
+  // Draws every page up to kMaxPlotPages: `beginPage` is called once per
+  // page, in order, before the page's first operation (and for a file that
+  // draws nothing, once for its blank page), and the page is drawn onto the
+  // canvas it names.
   // Canvases get the pen's Color, FineWidth and DashLengths set; nothing
   // else of them changes. Raises as the top of this file says. May be
   // called more than once.
@@ -122,6 +132,7 @@ class TStandardPlot {
   TPlotBytes FPlot;
   TPlotFrame FFrame;
   std::vector<hpgl::Bounds> FPages;
+  std::size_t FPagesInFile = 1;
   hpgl::CompactRecording FRecording;
   bool FTruncated = false;  // the file ended inside an instruction
 };

@@ -40,10 +40,12 @@ TPrinterOrientation PrintOrientation(const hpgl::Bounds& page) {
 }
 
 std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFrame Frame,
-                          std::int32_t& PenCycle, TPrintFailure OnFailure) {
+                          std::int32_t& PenCycle, TPrintFailure OnFailure,
+                          std::size_t* PagesInFile) {
   TPrinter* printer = Printer();
   const TPlotBytes bytes = TPlotBytes::Read(FileName);
   const TDialect dialect = bytes.Resolve(Dialect);
+  if (PagesInFile != nullptr) *PagesInFile = 1;
   if (dialect == TDialect::Plotix) {
     PrintJob job(printer, OnFailure);
     printer->BeginDoc();
@@ -53,6 +55,7 @@ std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFra
   }
   const TStandardPlot plot(bytes, Frame);
   const std::vector<hpgl::Bounds>& pages = plot.Pages();
+  if (PagesInFile != nullptr) *PagesInFile = plot.PagesInFile();
   PrintJob job(printer, OnFailure);
   printer->SetOrientation(PrintOrientation(pages.front()));
   printer->BeginDoc();

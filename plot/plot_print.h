@@ -33,7 +33,10 @@ enum class TPrintFailure {
 TPrinterOrientation PrintOrientation(const hpgl::Bounds& page);
 
 // Prints the file and returns the number of pages printed (after an error,
-// TPrinter::PageNumber tells how many the job had). Main thread only: the
-// printer is the application's one.
+// TPrinter::PageNumber tells how many the job had). At most kMaxPlotPages
+// pages are printed; PagesInFile, when given, receives how many the file
+// has (1 for the instrument's dialect), set once the file is read. Main
+// thread only: the printer is the application's one.
 std::size_t PrintPlotFile(const AnsiString& FileName, TDialect Dialect, TPlotFrame Frame,
-                          std::int32_t& PenCycle, TPrintFailure OnFailure);
+                          std::int32_t& PenCycle, TPrintFailure OnFailure,
+                          std::size_t* PagesInFile = nullptr);

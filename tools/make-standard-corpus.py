@@ -12,9 +12,15 @@ Two kinds of files, in the sizes their senders produce:
     send them: (0, 0) in the middle of the sheet so that coordinates run
     negative, lines as PU/PD pairs, circles and arcs, filled and edged
     polygons, dashed line types, pens 1 to 8, labels turned by DI.
+With --real-like, a set shaped like the files people bring instead: COUNT
+files, two of them oscilloscope captures of about 0.4 and 1.8 MB (a
+graticule, then every sample of many sweeps as a pen-down move of its own),
+the rest plots of 2 to 40 KB as plotting programs write them (a frame with
+ticks and labels in an SD font, curves as long PA lists under PD, a legend,
+open outlines kept with PM0 ... PM2;EP).
 The same COUNT and SEED give the same bytes.
 
-Usage: tools/make-standard-corpus.py OUTPUT_DIR [--count N] [--seed S]
+Usage: tools/make-standard-corpus.py OUTPUT_DIR [--count N] [--seed S] [--real-like]
 """
 import argparse
 import math
@@ -151,14 +157,88 @@ def cad(rng, index, target_bytes):
     return "".join(parts).encode("latin-1")
 
 
+def program_plot(rng, index, target_bytes):
+    """A plot as graph programs write it: 10 000 x 7 000 units, a frame with
+    ticks and numbers, curves as PA lists, a legend, outlines in PM0..EP."""
+    parts = ["IN;SP1;PW0.35;SD1,21,2,1,4,12,5,0,6,0,7,4148;SS;DT\x03,1;",
+             "PU1000,1000;PD9000,1000,9000,6500,1000,6500,1000,1000;PU;"]
+    for i in range(11):
+        x = 1000 + 800 * i
+        parts.append(f"PA{x},1000;PD;PA{x},1080;PU;PA{x - 100},700;LB{i * 10}\x03;")
+    for j in range(6):
+        y = 1000 + 1100 * j
+        parts.append(f"PA1000,{y};PD;PA1080,{y};PU;PA500,{y - 60};LB{j * 0.2:.1f}\x03;")
+    parts.append(f"PA4000,6800;LBplot {index}: response against frequency\x03;")
+    size = sum(len(p) for p in parts)
+    curve = 0
+    while size < target_bytes:
+        curve += 1
+        parts.append(f"SP{1 + curve % 6};LT{rng.choice(['', '2,1', '4,2'])};")
+        points = rng.randint(100, 1500)
+        phase, amp = rng.uniform(0, 6.3), rng.uniform(500, 2500)
+        xs = [1000 + 8000 * k // (points - 1) for k in range(points)]
+        ys = [3750 + int(amp * math.sin(k / points * 18.8 + phase) * math.exp(-k / points)) for k in range(points)]
+        body = ",".join(f"{x},{y}" for x, y in zip(xs[1:], ys[1:]))
+        parts.append(f"PU;PA{xs[0]},{ys[0]};PD;PA{body};PU;")
+        # A marker as an open outline, the way plotutils keeps paths.
+        mx, my = xs[points // 2], ys[points // 2]
+        parts.append(f"PA{mx - 60},{my - 60};PM0;PD;PA{mx + 60},{my - 60},{mx},{my + 60};PU;PM2;EP;")
+        parts.append(f"PA7000,{6200 - 200 * curve};LBcurve {curve}\x03;")
+        size = sum(len(p) for p in parts)
+    parts.append("PU;SP0;")
+    return "".join(parts).encode("latin-1")
+
+
+def scope_capture(rng, index, target_bytes):
+    """An oscilloscope's screen with persistence: a graticule, then every
+    sample of sweep after sweep as a PD of its own, until the size."""
+    parts = ["IN;IP0,0,10000,8000;SC0,1000,0,800;SP1;"]
+    for i in range(11):
+        parts.append(f"PU{i * 100},0;PD{i * 100},800;")
+    for j in range(9):
+        parts.append(f"PU0,{j * 100};PD1000,{j * 100};")
+    parts.append("SP2;")
+    size = sum(len(p) for p in parts)
+    sweep = 0
+    while size < target_bytes:
+        sweep += 1
+        jitter = rng.uniform(-3, 3)
+        samples = ["PU0,400;"]
+        for x in range(1001):
+            y = 400 + 250 * math.sin((x + jitter) / 1000 * 31.4) + rng.uniform(-6, 6)
+            samples.append(f"PD{x},{y:.0f};")
+        text = "".join(samples)
+        parts.append(text)
+        size += len(text)
+    parts.append(f"SP1;PU20,760;LBCH1 500mV 1ms #{index}\x03;PU;SP0;")
+    return "".join(parts).encode("latin-1")
+
+
+def real_like(rng, count, out):
+    for i in range(count):
+        if i == 0:
+            data, name = scope_capture(rng, i, 1_800_000), f"scope-{i:03d}.plt"
+        elif i == count // 2:
+            data, name = scope_capture(rng, i, 400_000), f"scope-{i:03d}.plt"
+        else:
+            target = int(math.exp(rng.uniform(math.log(2e3), math.log(40e3))))
+            data, name = program_plot(rng, i, target), f"plot-{i:03d}.plt"
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out")
     parser.add_argument("--count", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--real-like", action="store_true")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     rng = random.Random(args.seed)
+    if args.real_like:
+        real_like(rng, args.count, args.out)
+        return
     for i in range(args.count):
         # Three screens to each CAD drawing; drawings from 100 KB to 3 MB.
         if i % 4 == 3:

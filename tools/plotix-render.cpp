@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -57,6 +58,10 @@ constexpr int kExitUsage = 2;
 
 constexpr int kPagePixelsPerInch = 360;
 
+// A message names at most this many files (pages written, pages that could
+// not be) and counts the rest: a file of a thousand pages gives a few lines.
+constexpr std::size_t kNamesListed = 10;
+
 constexpr const char* kSynopsis =
     "usage: plotix-render [options] INPUT.HPG OUTPUT\n"
     "       plotix-render [options] --out-dir DIR INPUT...\n";
@@ -85,7 +90,19 @@ as NAME-page-2.png, ... where such a name is another file of the batch.
 Standard output takes one picture: of a file of several pages, PNG and SVG
 write the first page there and report the others as not written. With
 --printer each page is printed on a page of its own, fitted to it and
-turned to landscape when it is wider than tall.)";
+turned to landscape when it is wider than tall.
+
+A file gets at most 1000 pages: of a file of more, the first 1000 are drawn
+and the file is reported as failed. Of the later pages written, ten are
+named and the rest counted. An SVG or PDF page larger than 200 inches
+(14,400 pt, 5.08 m) on a side, which PDF and SVG viewers do not open, is
+drawn scaled down to fit, and a note gives the page and its scale.
+
+--size and --page act on standard HP-GL (--dialect standard or auto), and
+--size on PNG pictures of the screen only; elsewhere they are refused as
+usage errors. A PNG costs 4 bytes a pixel while it is drawn, per file drawn
+at once (--jobs): the largest, --size 16384x16384, holds 1 GiB and peaks at
+about 1.3 GB.)";
 
 constexpr const char* kEpilogue =
     R"(A picture is written to a temporary file beside its name and renamed into
@@ -206,8 +223,8 @@ void DeclareOptions(TCommandLine& commandLine) {
       "page", "standard HP-GL: fit the plotter's P1/P2 page instead of the drawing's extents");
   commandLine.AddOption(
       "size",
-      "standard HP-GL as PNG: the picture's size in pixels, W or WxH (default: 1600 on the "
-      "longer side, the other from the page's aspect)",
+      "standard HP-GL as PNG: the picture's size in pixels, W or WxH, each at most 16384 "
+      "(default: 1600 on the longer side, the other from the page's aspect)",
       "SIZE");
   commandLine.AddOption("jobs", "work on N files at a time (default: the number of cores)", "N",
                         "j");
@@ -349,6 +366,29 @@ void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs)
   }
 }
 
+// An option that would change nothing is refused, so that nobody trusts it:
+// --size and --page act on standard HP-GL only, and --size on its PNG
+// pictures only (the jobs of a batch share one format).
+void RefuseIdleOptions(const Options& o, Format format) {
+  const bool plotix = o.picture.Dialect == TDialect::Plotix;
+  const bool sized = o.picture.Width > 0;
+  if (plotix && (sized || o.picture.Frame == TPlotFrame::Page)) {
+    throw UsageError(std::string(sized ? "--size" : "--page") +
+                     " acts on standard HP-GL only; the instrument's dialect (the default) "
+                     "draws its fixed 500 x 500 plot: add --dialect standard or auto");
+  }
+  if (sized && o.forPrinter) {
+    throw UsageError(
+        "--size acts on the screen's PNG pictures only; a printed page is drawn at "
+        "360 dots per inch on the printer's paper");
+  }
+  if (sized && format != Format::Png) {
+    throw UsageError(std::string("--size acts on PNG pictures only; ") +
+                     (format == Format::Svg ? "an SVG" : "a PDF") +
+                     " keeps the plot's real size, 0.025 mm per plotter unit");
+  }
+}
+
 std::vector<Job> PlanJobs(const Options& o) {
   std::vector<Job> jobs;
   if (!o.outDir) {
@@ -394,6 +434,7 @@ std::vector<Job> PlanJobs(const Options& o) {
     }
   }
   if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
+  RefuseIdleOptions(o, jobs[0].Kind);
   NameLaterPages(jobs, inputs);
   return jobs;
 }
@@ -492,6 +533,8 @@ class Renderer {
         }
         Fail(result, message);
       }
+      if (picture.PagesInFile > kMaxPlotPages) FailPagesLeftOut(job, result, picture.PagesInFile);
+      if (!picture.ScaledPages.empty()) NoteScaledPages(job, result, picture.ScaledPages);
       if (picture.Failure == TPlotPicture::CannotDraw) {
         Fail(result, "cannot draw " + job.Input + " as " + ExtensionOf(job.Kind));
         return;
@@ -562,6 +605,38 @@ class Renderer {
     result.Messages += "plotix-render: " + message + "\n";
   }
 
+  // A file of more pages than are drawn fails: its pictures are not all of it.
+  static void FailPagesLeftOut(const Job& job, Result& result, std::size_t pagesInFile) {
+    Fail(result, job.Input + ": the file has " + std::to_string(pagesInFile) +
+                     " pages; only the first " + std::to_string(kMaxPlotPages) +
+                     " are drawn, the most a file gets");
+  }
+
+  // SVG and PDF pages too large for viewers are drawn smaller than real
+  // size: told, and no failure, since the whole drawing is there.
+  static void NoteScaledPages(const Job& job, Result& result,
+                              const std::vector<TPlotPicture::TScaledPage>& pages) {
+    std::string which;
+    for (std::size_t i = 0; i < pages.size() && i < kNamesListed; ++i) {
+      which += (i == 0 ? "" : ", ") + std::to_string(pages[i].Page + 1) +
+               " (1:" + ScaleDenominator(pages[i].Scale) + ")";
+    }
+    if (pages.size() > kNamesListed) {
+      which += " and " + std::to_string(pages.size() - kNamesListed) + " more";
+    }
+    result.Messages += "plotix-render: " + job.Input + ": " +
+                       (pages.size() == 1 ? "page " : "pages ") + which +
+                       " drawn smaller than real size, to fit the 200 inches (14,400 pt, 5.08 m) "
+                       "a side that PDF and SVG viewers open\n";
+  }
+
+  static std::string ScaleDenominator(double scale) {
+    const double denominator = 1 / scale;
+    char text[32];
+    std::snprintf(text, sizeof text, denominator < 100 ? "%.3g" : "%.0f", denominator);
+    return text;
+  }
+
   static TPictureFormat PictureFormat(Format format) {
     switch (format) {
       case Format::Svg: return TPictureFormat::Svg;
@@ -586,17 +661,33 @@ class Renderer {
       result.LaterPages.clear();
       return;
     }
+    // Each page is named up to kNamesListed of them; the rest are counted.
     const std::string extension = fs::path(job.Output).extension().string();
+    const auto nameOf = [&](std::size_t i) {
+      return job.PageStem + std::to_string(i + 2) + extension;
+    };
+    std::size_t written = 0, failed = 0;
     for (std::size_t i = 0; i < result.LaterPages.size(); ++i) {
-      const std::string name = job.PageStem + std::to_string(i + 2) + extension;
+      const std::string name = nameOf(i);
       std::string error;
-      if (WriteFileWhole(name, result.LaterPages[i], error)) {
+      const bool ok = WriteFileWhole(name, result.LaterPages[i], error);
+      std::string().swap(result.LaterPages[i]);
+      if (ok && ++written <= kNamesListed) {
         result.Messages +=
             "plotix-render: " + job.Input + ": page " + std::to_string(i + 2) + " written as " +
             name + (i == 0 && !job.PageNote.empty() ? ", since " + job.PageNote : "") + "\n";
-      } else {
+      } else if (!ok && ++failed <= kNamesListed) {
         Fail(result, "cannot write " + name + ": " + error);
       }
+    }
+    if (written > kNamesListed) {
+      result.Messages += "plotix-render: " + job.Input + ": and " +
+                         std::to_string(written - kNamesListed) + " more pages written, up to " +
+                         nameOf(result.LaterPages.size() - 1) + "\n";
+    }
+    if (failed > kNamesListed) {
+      Fail(result, job.Input + ": and " + std::to_string(failed - kNamesListed) +
+                       " more pages could not be written");
     }
     result.LaterPages.clear();
   }
@@ -607,12 +698,13 @@ class Renderer {
   void Print(const Job& job, Result& result) const {
     std::string error;
     bool started = true;
+    std::size_t pagesInFile = 1;
     try {
       if (!PrintToPdf(
               [&] {
                 std::int32_t penCycle = 0;  // as the print command sets it
                 PrintPlotFile(AnsiString(job.Input), picture_.Dialect, picture_.Frame, penCycle,
-                              TPrintFailure::PrintDrawn);
+                              TPrintFailure::PrintDrawn, &pagesInFile);
               },
               result.Bytes, error)) {
         Fail(result, "cannot print " + job.Input + ": " + error);
@@ -624,6 +716,7 @@ class Renderer {
     } catch (const Exception& failure) {
       Fail(result, job.Input + ": " + failure.Message);
     }
+    if (pagesInFile > kMaxPlotPages) FailPagesLeftOut(job, result, pagesInFile);
     result.PrintedPages = static_cast<std::size_t>(std::max(Printer()->PageNumber(), 1));
     if (!started || result.Bytes.empty()) result.Write = false;  // no job, no PDF
   }
@@ -646,6 +739,9 @@ class Renderer {
       if (bytes.Resolve(picture_.Dialect) == TDialect::Standard) {
         plot = std::make_unique<TStandardPlot>(bytes, picture_.Frame);
         pages = plot->Pages();
+        if (plot->PagesInFile() > kMaxPlotPages) {
+          FailPagesLeftOut(job, result, plot->PagesInFile());
+        }
       }
       for (std::size_t page = 0; page < std::max<std::size_t>(pages.size(), 1); ++page) {
         const TVectorPictureSize size =

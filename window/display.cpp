@@ -3,15 +3,18 @@
 // file last displayed.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/file_replace.h"
+#include "platform/vcl/runtime.h"
+#include "plot/plot_export.h"
+#include "settings/settings_texts.h"
 #include "window/dialect_form.h"
 #include "window/display_texts.h"
 #include "window/main_form.h"
 #include "window/main_form_layout.h"
-#include "plot/plot_export.h"
-#include "settings/settings_texts.h"
 
 namespace {
 
@@ -51,6 +54,32 @@ bool FormatOfName(const std::string& name, TPictureFormat& format) {
   else
     return false;
   return true;
+}
+
+// A message lists at most this many names and counts the rest: a plot of a
+// thousand pages must not give a box taller than the screen.
+constexpr std::size_t kNamesListed = 10;
+
+// The names from `first` on, one a line after a line break, at most
+// kNamesListed of them and then how many more.
+AnsiString NameLines(const std::vector<AnsiString>& names, std::size_t first = 0) {
+  AnsiString lines;
+  for (std::size_t i = first; i < names.size() && i < first + kNamesListed; ++i) {
+    lines += "\n" + names[i];
+  }
+  if (names.size() > first + kNamesListed) {
+    lines += "\n" + Substitute(display_texts::MoreNames,
+                               {std::to_string(names.size() - first - kNamesListed)});
+  }
+  return lines;
+}
+
+// The scale of a page drawn smaller than real size, as 1:N.
+std::string ScaleDenominator(double scale) {
+  const double denominator = 1 / scale;
+  char text[32];
+  std::snprintf(text, sizeof text, denominator < 100 ? "%.3g" : "%.0f", denominator);
+  return text;
 }
 
 void WritePictureFile(const std::string& name, const std::string& bytes) {
@@ -162,7 +191,9 @@ void TForm1::SavePictureClick(TComponent*) {
   TSaveDialog* dialog = FSaveDialog.get();
   dialog->Filter = display_texts::SaveFilter;
   dialog->DefaultExt = display_texts::SaveDefaultExtension;
-  dialog->Options |= ofOverwritePrompt;
+  // No question from the dialog: SavePicture asks once for every file the
+  // plot's pages would replace, which only the drawing tells.
+  dialog->Options &= ~ofOverwritePrompt;
   const std::size_t nameAt = FDisplayedFile.find_last_of("\\/");
   dialog->InitialDir = nameAt == std::string::npos ? "" : FDisplayedFile.substr(0, nameAt + 1);
   const std::string base = BaseName(FDisplayedFile);
@@ -170,16 +201,18 @@ void TForm1::SavePictureClick(TComponent*) {
   dialog->FileName =
       base.substr(0, std::min(ExtensionAt(base), base.size())) + "." + SaveExtensions[index];
   if (!dialog->Execute()) return;
-  const std::vector<AnsiString> written = SavePicture(dialog->FileName);
+  AnsiString notes;
+  const std::vector<AnsiString> written = SavePicture(dialog->FileName, &notes);
+  AnsiString message;
   if (written.size() > 1) {
-    AnsiString message =
-        Substitute(display_texts::LaterPagesSaved, {std::to_string(written.size())});
-    for (std::size_t i = 1; i < written.size(); ++i) message += "\n" + written[i];
-    ShowMessage(message);
+    message = Substitute(display_texts::LaterPagesSaved, {std::to_string(written.size())}) +
+              NameLines(written, 1);
   }
+  if (!notes.empty()) message += (message.empty() ? "" : "\n\n") + notes;
+  if (!message.empty()) ShowMessage(message);
 }
 
-std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName) {
+std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName, AnsiString* Notes) {
   if (FDisplayedFile.empty()) throw Exception(display_texts::NothingToSave);
   TPictureFormat format;
   if (!FormatOfName(FileName, format)) {
@@ -194,14 +227,43 @@ std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName) {
     if (!picture.DrawError.empty()) message += "\n" + picture.DrawError;
     throw Exception(message);
   }
-  std::vector<AnsiString> written;
+  std::vector<AnsiString> names;
   const std::size_t dot = ExtensionAt(FileName);
   const std::string stem = FileName.substr(0, dot), extension = FileName.substr(dot);
   for (std::size_t page = 0; page < picture.Files.size(); ++page) {
-    const std::string name =
-        page == 0 ? FileName : stem + "-" + std::to_string(page + 1) + extension;
-    WritePictureFile(name, picture.Files[page]);
-    written.push_back(name);
+    names.push_back(page == 0 ? FileName : stem + "-" + std::to_string(page + 1) + extension);
+  }
+  // The later pages keep the names plotix-render gives them beside OUTPUT,
+  // so a plot saved again replaces its own earlier pages: what would be
+  // replaced is asked once, for all the names together.
+  std::vector<AnsiString> existing;
+  for (const AnsiString& name : names) {
+    if (FileExists(name)) existing.push_back(name);
+  }
+  if (!existing.empty() &&
+      !ConfirmMessage(display_texts::ReplaceExistingFiles + NameLines(existing))) {
+    return {};
+  }
+  std::vector<AnsiString> written;
+  for (std::size_t page = 0; page < names.size(); ++page) {
+    WritePictureFile(names[page], picture.Files[page]);
+    written.push_back(names[page]);
+  }
+  if (Notes != nullptr) {
+    Notes->clear();
+    if (picture.PagesInFile > kMaxPlotPages) {
+      *Notes += Substitute(display_texts::PagesLeftOut,
+                           {std::to_string(picture.PagesInFile), std::to_string(kMaxPlotPages)});
+    }
+    if (!picture.ScaledPages.empty()) {
+      std::vector<AnsiString> pages;
+      for (const TPlotPicture::TScaledPage& page : picture.ScaledPages) {
+        pages.push_back(Substitute(display_texts::PageScale,
+                                   {std::to_string(page.Page + 1), ScaleDenominator(page.Scale)}));
+      }
+      *Notes += (Notes->empty() ? "" : "\n") + AnsiString(display_texts::PagesScaledDown) +
+                NameLines(pages);
+    }
   }
   // What was drawn before the error is saved; the error is told.
   if (!picture.DrawError.empty()) throw Exception(picture.DrawError);

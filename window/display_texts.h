@@ -37,5 +37,17 @@ inline constexpr char CannotSavePicture[] = "画像を %1 に保存できませ�
 // After the files of a plot of several pages: the later pages' names follow.
 inline constexpr char LaterPagesSaved[] =
     "%1 ページあるので、2 ページ目からは別のファイルに保存しました:";
+// Before saving over files that exist: their names follow, asked once for all.
+inline constexpr char ReplaceExistingFiles[] = "次のファイルは既にあります。置き換えますか?";
+// After the first names of a list that goes on.
+inline constexpr char MoreNames[] = "ほか %1 個";
+// A file of more pages than are drawn (saved or printed).
+inline constexpr char PagesLeftOut[] =
+    "このファイルには %1 ページあります。描画するのは最初の %2 ページまでです。";
+// SVG and PDF pages too large for viewers; the pages and their scales follow.
+inline constexpr char PagesScaledDown[] =
+    "実寸では一辺 5.08 m (14,400 pt) を超え、PDF や SVG のビューアーで開けないページは、"
+    "縮小して保存しました:";
+inline constexpr char PageScale[] = "%1 ページ目 (1:%2)";
 
 }  // namespace display_texts

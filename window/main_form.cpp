@@ -343,8 +343,13 @@ void TForm1::LineSettingsClick(TComponent*) {
 void TForm1::Button3Click(TComponent*) {
   if (!PrintDialog1->Execute()) return;
   RestartPenCycle();
+  std::size_t pagesInFile = 1;
   PrintPlotFile(PlotFileName, DisplaySettings().Dialect, TPlotFrame::Extents, PenCycle,
-                TPrintFailure::Abort);
+                TPrintFailure::Abort, &pagesInFile);
+  if (pagesInFile > kMaxPlotPages) {
+    ShowMessage(settings_texts::Substitute(
+        display_texts::PagesLeftOut, {std::to_string(pagesInFile), std::to_string(kMaxPlotPages)}));
+  }
 }
 
 void TForm1::Button4Click(TComponent*) {

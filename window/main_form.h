@@ -143,11 +143,15 @@ class TForm1 : public TForm {
   // (the instrument's dialect from the first colour of the pen cycle). Each
   // file is written whole or not at all; later pages of a standard PNG or
   // SVG go beside it as NAME-2.ext, NAME-3.ext, ... Returns the names
-  // written. Raises an Exception with the message for the user when nothing
-  // was displayed, the extension is none of the three, or a file cannot be
-  // written; a file cut short is saved as far as it was drawn, and then its
-  // error is raised.
-  std::vector<AnsiString> SavePicture(const AnsiString& FileName);
+  // written. When some of the names exist, the user is asked once whether
+  // to replace them all; No saves nothing and returns no names. Notes, when
+  // given, receives what else the user should be told: a file of more than
+  // kMaxPlotPages pages of which only those were saved, SVG and PDF pages
+  // scaled down to a size viewers open (plot/plot_export.h). Raises an
+  // Exception with the message for the user when nothing was displayed,
+  // the extension is none of the three, or a file cannot be written; a file
+  // cut short is saved as far as it was drawn, and then its error is raised.
+  std::vector<AnsiString> SavePicture(const AnsiString& FileName, AnsiString* Notes = nullptr);
   // Dropped files: the first HP-GL file (.hpg, .hpgl, .plt) is displayed;
   // when there is none, an Exception names the files that were dropped.
   void DropFiles(const std::vector<AnsiString>& Files);

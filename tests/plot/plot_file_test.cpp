@@ -279,6 +279,37 @@ TEST_F(PlotFile, EachWayOfDrawingAFileOpensItOnce) {
   }
 }
 
+// A file gets at most kMaxPlotPages pages: those after them are counted but
+// never begun, whether drawn from the recording or read again.
+TEST_F(PlotFile, PagesPastTheLimitAreCountedButNotDrawn) {
+  // Each page a line of its own length, so a page drawn shows which it is.
+  std::string bytes = "IN;SP1;";
+  const std::size_t inFile = kMaxPlotPages + 7;
+  for (std::size_t page = 0; page < inFile; ++page) {
+    bytes += "PU0,0;PD" + std::to_string(100 + page) + ",0;PG;";
+  }
+  const AnsiString name = Folder.Write("many.hpg", bytes);
+  struct Case {
+    const char* title;
+    std::size_t limit;
+  };
+  for (const Case& c : {Case{"recorded", kPlotRecordingLimit}, Case{"read again", 0}}) {
+    SCOPED_TRACE(c.title);
+    const TStandardPlot plot(name, TPlotFrame::Extents, c.limit);
+    EXPECT_EQ(plot.PagesInFile(), inFile);
+    ASSERT_EQ(plot.Pages().size(), kMaxPlotPages);
+    EXPECT_EQ(plot.Pages().back(), (hpgl::Bounds{0, 0, 100.0 + kMaxPlotPages - 1, 0}));
+    std::size_t begun = 0, last = 0;
+    plot.Draw([&](std::size_t page) {
+      ++begun;
+      last = page;
+      return TPageTarget{};
+    });
+    EXPECT_EQ(begun, kMaxPlotPages);
+    EXPECT_EQ(last, kMaxPlotPages - 1);
+  }
+}
+
 TEST_F(PlotFile, AStandardFileCutShortIsDrawnFromOneReadingAndThenRaises) {
   const AnsiString name =
       Folder.Write("cut.hpg", "IN;SP1;PA1000,1000;PD5000,1000;PU;PA1000,3000;LBUNFINISHED");

@@ -3,6 +3,7 @@
 // and the names of later pages in a batch (never another file's name).
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -263,6 +264,60 @@ TEST_F(RenderPages, LaterPagesNeverTakeTheNameOfAnotherFileOfTheBatch) {
         EXPECT_NE(said.find(expectedText), std::string::npos) << expectedText << " in\n" << said;
       }
     }
+  }
+}
+
+// A file of more pages than a file gets: the first 1,000 are drawn in every
+// output, the message says so and the exit status is 1; the later pages'
+// names are listed ten at most and the rest counted.
+TEST_F(RenderPages, AFileGetsAThousandPagesAndTheMessageNamesTenOfThem) {
+  std::string bytes = "IN;SP1;";
+  for (int page = 0; page < 1003; ++page)
+    bytes += "PA0,0;PD" + std::to_string(100 + page) + ",0;PG;";
+  Folder.Write("many.plt", bytes);
+  struct Case {
+    const char* output;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"many.png", {"--size", "8"}},  // small pictures: the bound, not the pixels, is tested
+      {"many.svg", {}},
+      {"many.pdf", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    fs::create_directory(In("out"));
+    std::vector<std::string> arguments = {"--dialect", "standard"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {In("many.plt"), In("out/" + std::string(c.output))});
+    EXPECT_EQ(1, Run(arguments)) << Errors;
+    EXPECT_NE(Errors.find("many.plt: the file has 1003 pages; only the first 1000 are drawn"),
+              std::string::npos)
+        << Errors;
+    const std::string extension = fs::path(c.output).extension().string();
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(In("out"))) files += entry.is_regular_file();
+    if (extension == ".pdf") {
+      EXPECT_EQ(files, 1u);
+      EXPECT_EQ(PdfPageSizes(In("out/many.pdf")).size(), 100u);  // pdfinfo's first 100
+      EXPECT_NE(Shell("pdfinfo " + Quote(In("out/many.pdf"))).find("Pages:           1000"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(files, 1000u);
+      EXPECT_TRUE(fs::exists(In("out/many-1000" + extension)));
+      // Pages 2 to 11 by name, then one line for the 989 after them.
+      for (int page = 2; page <= 11; ++page) {
+        const std::string line = "page " + std::to_string(page) + " written as " +
+                                 In("out/many-" + std::to_string(page) + extension);
+        EXPECT_NE(Errors.find(line), std::string::npos) << line;
+      }
+      EXPECT_EQ(Errors.find("page 12 written"), std::string::npos);
+      EXPECT_NE(Errors.find("and 989 more pages written, up to " + In("out/many-1000" + extension)),
+                std::string::npos)
+          << Errors;
+      EXPECT_LE(std::count(Errors.begin(), Errors.end(), '\n'), 12);
+    }
+    fs::remove_all(In("out"));
   }
 }
 

@@ -308,4 +308,105 @@ TEST_F(RenderStandard, APlainlyStandardFileInTheInstrumentsDialectGetsOneNoteARu
   }
 }
 
+// Options that would change nothing are refused before anything is drawn,
+// with a reason.
+TEST_F(RenderStandard, OptionsThatWouldDoNothingAreUsageErrors) {
+  Folder.Write("framed.plt", Framed);
+  fs::create_directory(In("dir"));
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"--size", "800", In("framed.plt"), In("out.png")}, "--size acts on standard HP-GL only"},
+      {{"--dialect", "plotix", "--page", In("framed.plt"), In("out.png")},
+       "--page acts on standard HP-GL only"},
+      {{"--dialect", "standard", "--size", "800", In("framed.plt"), In("out.svg")},
+       "an SVG keeps the plot's real size"},
+      {{"--dialect", "auto", "--size", "800", In("framed.plt"), In("out.pdf")},
+       "a PDF keeps the plot's real size"},
+      {{"--dialect", "standard", "--size", "800", "--format", "svg", "--out-dir", In("dir"),
+        In("framed.plt")},
+       "an SVG keeps"},
+      {{"--dialect", "standard", "--printer", "--size", "800", In("framed.plt"), In("out.png")},
+       "a printed page is drawn at 360 dots per inch"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.arguments) label += a + " ";
+    SCOPED_TRACE(label);
+    EXPECT_EQ(2, Run(c.arguments));
+    EXPECT_NE(Errors.find(c.reason), std::string::npos) << Errors;
+    for (const char* name : {"out.png", "out.svg", "out.pdf", "dir/framed.svg"}) {
+      EXPECT_FALSE(fs::exists(In(name))) << name;
+    }
+  }
+  // Where they act they are taken: --page with the printer and with SVG.
+  EXPECT_EQ(0, Run({"--dialect", "standard", "--page", In("framed.plt"), In("out.svg")})) << Errors;
+  EXPECT_EQ(0, Run({"--dialect", "auto", "--page", "--printer", In("framed.plt"), In("out.pdf")}))
+      << Errors;
+}
+
+// Coordinates far beyond any paper: the page keeps within 200 inches
+// (14,400 pt) a side, the whole drawing scaled down into it, and a note
+// says so without failing the file.
+TEST_F(RenderStandard, PagesTooLargeForViewersAreScaledDownToFitAndTold) {
+  if (!HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  Folder.Write("far.plt", "IN;SP1;PA0,0;PD999999999999999999999,1;");
+  Folder.Write("paper.plt", "IN;PS4000000,4000000;SP1;PA0,0;PD1000,1000;");
+  Folder.Write("a4.plt", Framed);
+  struct Case {
+    const char* input;
+    std::vector<std::string> options;
+    const char* scale;  // nullptr: real size, no note
+  };
+  const std::vector<Case> cases = {
+      {"far.plt", {}, "1:4921"},            // 1e9 units (25 km) and the margin
+      {"paper.plt", {"--page"}, "1:19.7"},  // the P1/P2 page, 100 m a side
+      {"a4.plt", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const std::string extension : {".svg", ".pdf"}) {
+      SCOPED_TRACE(c.input + extension);
+      std::vector<std::string> arguments = {"--dialect", "standard"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      arguments.insert(arguments.end(), {In(c.input), In("out" + extension)});
+      ASSERT_EQ(0, Run(arguments)) << Errors;
+      double width = 0, height = 0;  // points
+      if (extension == ".pdf") {
+        std::smatch m;
+        const std::string info = Shell("pdfinfo " + Quote(In("out.pdf")));
+        ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Page size: +([0-9.]+) x ([0-9.]+))")));
+        width = std::stod(m[1]);
+        height = std::stod(m[2]);
+      } else {
+        std::smatch m;
+        const std::string svg = ReadAll(In("out.svg"));
+        ASSERT_TRUE(
+            std::regex_search(svg, m, std::regex(R"(width="([0-9.]+)mm" height="([0-9.]+)mm")")));
+        width = std::stod(m[1]) / 25.4 * 72;
+        height = std::stod(m[2]) / 25.4 * 72;
+      }
+      if (c.scale == nullptr) {
+        EXPECT_NEAR(width, (4000 + 160) * 0.025 / 25.4 * 72, 1);  // real size
+        EXPECT_EQ(Errors, "");
+        continue;
+      }
+      EXPECT_LE(std::max(width, height), 14400.5);
+      EXPECT_GE(std::max(width, height), 14399);
+      EXPECT_NE(Errors.find(std::string("page 1 (") + c.scale + ") drawn smaller than real size"),
+                std::string::npos)
+          << Errors;
+    }
+  }
+  // The far line reaches the page's right edge: scaled, not cut.
+  ASSERT_EQ(0, Run({"--dialect", "standard", In("far.plt"), In("far.svg")})) << Errors;
+  std::smatch m;
+  const std::string svg = ReadAll(In("far.svg"));
+  ASSERT_TRUE(
+      std::regex_search(svg, m, std::regex(R"(points="[0-9.e+-]+,[0-9.e+-]+ ([0-9.e+]+),)")))
+      << svg;
+  EXPECT_NEAR(std::stod(m[1]), 203200, 2);  // 200 inches of plotter units
+}
+
 }  // namespace

@@ -19,6 +19,11 @@ The dialects (--dialect):
             instrument screens of a few KB and CAD drawings of 100 KB to
             3 MB, drawn 1600 pixels on the longer side); goals: ratio at
             most 0.15, at most 120 MB.
+  real-like standard HP-GL shaped like the files people bring
+            (make-standard-corpus.py --real-like: 44 files of 3 MB, plots of
+            graph programs of 2 to 40 KB and two oscilloscope captures of
+            0.4 and 1.8 MB, each sample a PD of its own); drawn with
+            --dialect standard; the same goals.
 
 Usage: render_vs_hp2xx.py --render BIN [--dialect D] [--rounds N] [--count N]
                           [--check]
@@ -42,6 +47,9 @@ DIALECTS = {
     "plotix": {"corpus": "make-corpus.py", "count": 200, "rounds": 5, "ratio": 0.04, "memory_mb": 80},
     "standard": {"corpus": "make-standard-corpus.py", "count": 40, "rounds": 3, "ratio": 0.15,
                  "memory_mb": 120},
+    "real-like": {"corpus": "make-standard-corpus.py", "corpus_options": ["--real-like"],
+                  "render_dialect": "standard", "count": 44, "rounds": 3, "ratio": 0.15,
+                  "memory_mb": 120},
 }
 
 HP2XX_LOOP = 'out=$1; shift; for f in "$@"; do n=${f##*/}; hp2xx -q -m png -f "$out/${n%.*}.png" "$f" || exit 1; done'
@@ -98,12 +106,12 @@ def main():
     with tempfile.TemporaryDirectory(prefix="plotix-render-bench-") as work:
         corpus = os.path.join(work, "corpus")
         subprocess.run([sys.executable, os.path.join(TOP, "tools", dialect["corpus"]), corpus,
-                        "--count", str(count)], check=True)
+                        "--count", str(count)] + dialect.get("corpus_options", []), check=True)
         files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus))
         size_mb = sum(os.path.getsize(f) for f in files) / 1e6
         largest_kb = max(os.path.getsize(f) for f in files) / 1e3
         out = os.path.join(work, "out")
-        render = [args.render, "--quiet", "--dialect", args.dialect]
+        render = [args.render, "--quiet", "--dialect", dialect.get("render_dialect", args.dialect)]
         runs = {
             "plotix-render": render + ["--out-dir", out] + files,
             "plotix-render --jobs 1": render + ["--jobs", "1", "--out-dir", out] + files,

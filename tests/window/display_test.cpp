@@ -8,9 +8,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <regex>
@@ -790,6 +792,172 @@ TEST_F(DisplayTest, SaveBeforeAnyDisplaySaysSoAndOpensNoDialog) {
   });
   Form1->SavePictureItem()->Click();
   EXPECT_NE(message.find("データ表示"), std::string::npos) << message;
+}
+
+// `count` standard pages, each a line of its own length.
+std::string StandardPages(int count) {
+  std::string bytes = "IN;SP1;";
+  for (int page = 0; page < count; ++page)
+    bytes += "PA0,0;PD" + std::to_string(1000 + page) + ",0;PG;";
+  return bytes;
+}
+
+// Answers the next box that asks, with `answer`, and keeps its text.
+void AnswerQuestion(QMessageBox::StandardButton answer, std::vector<std::string>* texts) {
+  AnswerNextModal([=](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "expected a question";
+    texts->push_back(box->text().toStdString());
+    QAbstractButton* button = box->button(answer);
+    ASSERT_NE(button, nullptr);
+    button->click();
+  });
+}
+
+// Saving over names that exist asks once for all of them, those of later
+// pages too: No writes nothing, Yes replaces them all. Nothing that exists,
+// nothing asked.
+TEST_F(DisplayTest, SavingOverFilesThatExistAsksOnceForAllOfThem) {
+  UseSettings("[Display]\nDialect=standard\n");
+  Display(PlotFile("three.plt", StandardPages(3)));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const fs::path first = prefix_.Root() / "x.svg", second = prefix_.Root() / "x-2.svg",
+                 third = prefix_.Root() / "x-3.svg";
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    WriteBytes(second, "earlier page 2");
+    WriteBytes(third, "earlier page 3");
+    fs::remove(first);
+    std::vector<std::string> asked;
+    AnswerQuestion(answer, &asked);
+    const std::vector<AnsiString> written = Form1->SavePicture(first.string());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("置き換えますか"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find(second.string()), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find(third.string()), std::string::npos) << asked[0];
+    EXPECT_EQ(asked[0].find(first.string() + "\n"), std::string::npos) << asked[0];  // no such file
+    if (answer == QMessageBox::No) {
+      EXPECT_TRUE(written.empty());
+      EXPECT_FALSE(fs::exists(first));
+      EXPECT_EQ(ReadBytes(second), "earlier page 2");
+      EXPECT_EQ(ReadBytes(third), "earlier page 3");
+    } else {
+      EXPECT_EQ(written,
+                (std::vector<AnsiString>{first.string(), second.string(), third.string()}));
+      EXPECT_NE(ReadBytes(third).find("<svg"), std::string::npos);
+    }
+  }
+  // Saved again over all three: asked once, the chosen name among them.
+  std::vector<std::string> asked;
+  AnswerQuestion(QMessageBox::Yes, &asked);
+  EXPECT_EQ(Form1->SavePicture(first.string()).size(), 3u);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(first.string()), std::string::npos) << asked[0];
+  // A name that is free: no question.
+  EXPECT_EQ(Form1->SavePicture((prefix_.Root() / "fresh.svg").string()).size(), 3u);
+}
+
+// The messages of saving list at most ten names and count the rest; a file
+// of more pages than are drawn is told when saved and when printed.
+TEST_F(DisplayTest, SaveMessagesListTenNamesAndTellOfPagesLeftOut) {
+  UseSettings("[Display]\nDialect=standard\n");
+  struct Case {
+    const char* name;
+    int pages;
+    const char* extension;
+    std::size_t files;
+    std::vector<std::string> told, untold;
+  };
+  const std::vector<Case> cases = {
+      {"twelve", 12, "svg", 12, {"12 ページある", "-11.svg", "ほか 1 個"}, {"-12.svg", "最初の"}},
+      {"eleven", 11, "svg", 11, {"-11.svg"}, {"ほか"}},
+      {"many",
+       1002,
+       "svg",
+       1000,
+       {"1000 ページある", "ほか 989 個", "1002 ページあります", "最初の 1000 ページ"},
+       {"-12.svg"}},
+      {"many", 1002, "pdf", 1, {"1002 ページあります", "最初の 1000 ページ"}, {"ほか"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "." + c.extension);
+    Display(PlotFile(std::string(c.name) + ".plt", StandardPages(c.pages)));
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    const fs::path folder = prefix_.Root() / (std::string(c.name) + "-" + c.extension);
+    fs::create_directories(folder);
+    const fs::path chosen = folder / (std::string("p.") + c.extension);
+    std::string message;
+    AnswerNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectFile(QString::fromStdString(chosen.string()));
+      AnswerNextModal([&](QWidget* box) {
+        message = box->findChild<QLabel*>("qt_msgbox_label")->text().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Form1->SavePictureItem()->Click();
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+    EXPECT_EQ(files, c.files);
+    for (const std::string& text : c.told)
+      EXPECT_NE(message.find(text), std::string::npos) << text << "\n" << message;
+    for (const std::string& text : c.untold)
+      EXPECT_EQ(message.find(text), std::string::npos) << text << "\n" << message;
+    EXPECT_LE(std::count(message.begin(), message.end(), '\n'), 16);
+  }
+
+  // Printed: the first 1,000 pages, and the message.
+  const fs::path pdf = prefix_.Root() / "many-printed.pdf";
+  PrintToPdf(pdf);
+  std::string message;
+  AnswerNextModal([&](QWidget* box) {
+    message = box->findChild<QLabel*>("qt_msgbox_label")->text().toStdString();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  Form1->Button3->Click();
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(PdfPages(pdf), 1000);
+  EXPECT_NE(message.find("1002 ページあります"), std::string::npos) << message;
+}
+
+// A page beyond what viewers open is saved scaled down, and the message says
+// which page and at what scale.
+TEST_F(DisplayTest, SavedPagesTooLargeForViewersAreScaledDownAndTold) {
+  UseSettings("[Display]\nDialect=standard\n");
+  Display(PlotFile("far.plt", "IN;SP1;PA0,0;PD1000,0;PG;PA0,0;PD999999999999999999999,1;"));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const fs::path chosen = prefix_.Root() / "far.pdf";
+  std::string message;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(chosen.string()));
+    AnswerNextModal([&](QWidget* box) {
+      message = box->findChild<QLabel*>("qt_msgbox_label")->text().toStdString();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  Form1->SavePictureItem()->Click();
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_NE(message.find("縮小"), std::string::npos) << message;
+  EXPECT_NE(message.find("2 ページ目 (1:4921)"), std::string::npos) << message;
+  EXPECT_EQ(message.find("1 ページ目"), std::string::npos) << message;
+  // The first page at real size, the second 14,400 pt long.
+  const std::string info =
+      window_test::Run("pdfinfo -f 1 -l 2 '" + chosen.string() + "' 2>/dev/null");
+  std::vector<double> widths;
+  const std::regex size(R"(Page +[12] size:\s+([0-9.]+) x ([0-9.]+))");
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator();
+       ++it) {
+    widths.push_back(std::stod((*it)[1]));
+  }
+  ASSERT_EQ(widths.size(), 2u) << info;
+  EXPECT_NEAR(widths[0], (1000 + 160) * 0.025 / 25.4 * 72, 1);
+  EXPECT_NEAR(widths[1], 14400, 1);
 }
 
 }  // namespace
