@@ -230,7 +230,13 @@ void TForm1::Button1Click(TComponent*) {
   DisplayPlotFile(OpenDialog1->FileName);
 }
 
-void TForm1::DisplayPlotFile(const AnsiString& FileName) {
+void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProblem) {
+  // A damaged settings file is told here as a capture tells it: the display
+  // then uses the defaults, which may well be the wrong dialect.
+  const TLineSettingsLoad load = LoadLineSettings();
+  if (ReportSettingsProblem && !load.Problem.empty()) ShowMessage(load.Problem);
+  TLineSettings settings = load.Settings;
+  LineOverrides.ApplyTo(settings);
   PlotFileName = FileName;
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::DrawingCaption);
@@ -238,7 +244,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   // A standard file cut short is shown as far as it was drawn, then told.
   std::exception_ptr cutShort;
   try {
-    dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
+    dialect = ResolveDialect(PlotFileName, ToDialect(settings.Dialect));
     if (dialect == TDialect::Plotix) {
       DrawHpgl(PlotFileName, PlotBitmap->Canvas(), true);
     } else {

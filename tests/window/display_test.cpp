@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
+#include "platform/vcl/qt_bridge.h"
 #include "tests/window/main_form_test_support.h"
 #include "window/dialect_form.h"
 
@@ -668,6 +670,29 @@ TEST_F(DisplayTest, SaveBeforeAnyDisplaySaysSoAndOpensNoDialog) {
   });
   Form1->SavePictureItem()->Click();
   EXPECT_NE(message.find("データ表示"), std::string::npos) << message;
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged display setting is told when a file is displayed, in the words a
+// capture uses, and the display goes on with the defaults.
+TEST_F(DisplayTest, ADamagedSettingIsToldWhenAFileIsDisplayed) {
+  UseSettings("[Display]\nDialect=foo\n");
+  const AnsiString problem = LoadLineSettings(SettingsFile().string()).Problem;
+  ASSERT_NE(problem.find("2 "), std::string::npos) << problem;
+  QString shown;
+  AnswerNextModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "expected the report";
+    shown = box->text();
+    box->accept();
+  });
+  Display(PlotFile("plot.HPG", kPlotixRow));
+  EXPECT_EQ(shown, vcl_qt::ToQString(problem));
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);  // the default's
 }
 
 }  // namespace
