@@ -344,8 +344,7 @@ void TForm1::DisplayListenedPlot() {
 void TForm1::ShowListenState() {
   AnsiString state = FLastPlotFile + texts::PlotsStoredBefore + std::to_string(FPlotsStored);
   if (FAnswersDropped > 0) {
-    state +=
-        texts::AnswersDroppedBefore + std::to_string(FAnswersDropped) + texts::AnswersDroppedAfter;
+    state += texts::AnswersDropped + std::to_string(FAnswersDropped);
   }
   Label1->SetCaption(state + texts::PlotsStoredAfter);
 }

@@ -101,6 +101,9 @@ class TForm1 : public TForm {
   void StopListening();
   bool Listening() const { return FListening; }
   int PlotsStored() const { return FPlotsStored; }
+  // Answers dropped since listening began: not sent within the transmit
+  // time-out (the label counts them too).
+  int AnswersDropped() const { return FAnswersDropped; }
   const AnsiString& LastPlotFile() const { return FLastPlotFile; }
 
   // Line settings given on the command line for this run; they win over

@@ -188,7 +188,7 @@ TEST_F(ListenStressTest, AQueryAtTheEndOfThePlotIsAnsweredBySilence) {
 // it. What was stored is exactly the first bytes sent, each once; the
 // window went on taking bytes while the answers were stuck.
 TEST_F(ListenStressTest, EscapeDuringAFloodOfUnreadAnswersStoresAPrefix) {
-  Listen();
+  Listen("standard", "5000");  // a busy machine's pause ends no plot
   std::string flood = "IN;";
   char query[32];
   for (int i = 0; i < 200000; ++i) {
@@ -233,7 +233,7 @@ TEST_F(ListenStressTest, EscapeDuringAFloodOfUnreadAnswersStoresAPrefix) {
 // Answers stuck for longer than the transmit time-out are dropped, and the
 // label says how many; every byte is stored, and Escape still ends it.
 TEST_F(ListenStressTest, StuckAnswersAreDroppedWithANoteAndEveryByteIsStored) {
-  Listen();
+  Listen("standard", "5000");
   std::string queries = "IN;";
   for (int i = 0; i < 200000; ++i) queries += "OS;";
   std::atomic<std::size_t> sent{0};
@@ -262,6 +262,9 @@ TEST_F(ListenStressTest, StuckAnswersAreDroppedWithANoteAndEveryByteIsStored) {
     dropped = WaitUntil(taken, [] { Application->ProcessMessages(); });
   instrument.join();
   EXPECT_TRUE(dropped) << Form1->Label1->Caption() << ", " << storedSize() << " bytes stored";
+  EXPECT_TRUE(Form1->Label1->Caption().ends_with("  (保存 0 件、応答破棄 " +
+                                                  std::to_string(Form1->AnswersDropped()) + " 件)"))
+      << Form1->Label1->Caption();
   PressEscape();
   EXPECT_FALSE(Form1->Listening());
   ASSERT_EQ(Form1->PlotsStored(), 1);
