@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
   }
   Application->Run();
   // The serial component's threads free themselves a moment after its port
-  // closed; let them finish before the process goes.
+  // closed; let them finish, without that moment, before the process goes
+  // (a signal's end is due within a second).
+  TThread::EndPauses();
   TThread::WaitForSelfFreeingThreads();
   return 0;
 }

@@ -89,7 +89,7 @@ void TCommTransThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(comm_hooks::ThreadEndMs());
+  TThread::PauseBeforeEnd(comm_hooks::ThreadEndMs());
   // A block posted while this thread was leaving on its own; the component
   // may be gone by now, so it is freed without counting.
   DiscardQueuedBlocks(false);
@@ -214,7 +214,7 @@ void TCommReceiveThread::Execute() {
   SetEvent(FLoopLeft);
 
   WaitForTerminationRequest();
-  Sleep(comm_hooks::ThreadEndMs());
+  TThread::PauseBeforeEnd(comm_hooks::ThreadEndMs());
   FCommEvent.store(0);
   if (commEvent != 0) CloseHandle(commEvent);
   FreeOnTerminate.store(true);

@@ -10,7 +10,8 @@
 // termination and sets FWakeEvent / FCommEvent. After leaving its loop a
 // thread no longer touches the component or the port; it waits for the
 // termination request if it left on its own (so the component never holds a
-// freed thread), pauses a second and frees itself.
+// freed thread), pauses a second (less when the process is ending:
+// TThread::EndPauses) and frees itself.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // Data transfer of TCustomCommX: queued writes, reads that keep the
 // application responsive while they wait.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "comm/comm_threads.h"
@@ -15,10 +16,37 @@ constexpr int kMaxQueuedBlocks = 32;
 // ends sets its event and wakes the wait at once, so this only bounds a lost
 // wake.
 constexpr DWORD kReadWakeMs = 250;
+// The longest WriteWithin sleeps without a look at its deadline and its port.
+constexpr int kRoomSliceMs = 50;
 
 }  // namespace
 
 bool TCustomCommX::Write(const void* Buffer, int Size) {
+  return QueueBlocks(Buffer, Size, [] {
+    Application->ProcessMessages();
+    Sleep(1);
+    return true;
+  });
+}
+
+bool TCustomCommX::WriteWithin(const void* Buffer, int Size, int WaitMs) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(WaitMs, 0));
+  return QueueBlocks(Buffer, Size, [this, deadline] {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Woken by a block counted off, at the latest after a slice; nothing
+    // else runs meanwhile.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    FTransCounters.WaitForFewerBlocks(
+        kMaxQueuedBlocks,
+        std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(kRoomSliceMs)));
+    return true;
+  });
+}
+
+bool TCustomCommX::QueueBlocks(const void* Buffer, int Size,
+                               const std::function<bool()>& WaitForRoom) {
   if (Size == 0) return true;
   if (Size < 0 || Buffer == nullptr) return false;
 
@@ -30,8 +58,7 @@ bool TCustomCommX::Write(const void* Buffer, int Size) {
     if (FBufLenTrans < 1) return false;
 
     if (FTransCounters.Snapshot().blocks >= kMaxQueuedBlocks) {
-      Application->ProcessMessages();
-      Sleep(1);
+      if (!WaitForRoom()) return false;
       continue;
     }
 

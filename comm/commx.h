@@ -18,7 +18,10 @@
 //   of the port; each thread object frees itself about a second later
 //   (TThread::WaitForSelfFreeingThreads waits for that).
 // - Write copies the bytes into blocks for the transmit thread and returns; it
-//   waits only while 32 blocks are queued. Its send errors reach OnError only.
+//   waits only while 32 blocks are queued, processing the application's
+//   messages meanwhile. WriteWithin waits for room at most a given time and
+//   runs nothing else meanwhile: no message, no handler. Send errors of
+//   both reach OnError only.
 // - Read and ReadByte wait on the calling thread, processing the
 //   application's messages as they come, for at most about TimeOutReceive
 //   ms; ReadQueued never waits. At most one read per component at a time: handlers that
@@ -62,6 +65,12 @@ class TCustomCommX : public TComponent {
   // transmit thread, or cannot take blocks (BufLenTrans below 1, a null
   // Buffer with bytes to send, a negative Size); True for Size 0.
   virtual bool Write(const void* Buffer, int Size);
+  // Queues Size bytes as Write does, but waits for room in the transmit queue
+  // at most WaitMs in all (0: not at all) and handles no message meanwhile.
+  // False as for Write, and when no room came in time: the blocks queued
+  // until then stay queued, the rest is not (bytes that fit one block of
+  // BufLenTrans are queued whole or not at all).
+  bool WriteWithin(const void* Buffer, int Size, int WaitMs);
   // Reads up to Size bytes: the count read (0 after a time-out with nothing
   // received), or -1 when the port is closed or closes during the wait, there
   // is no receive watcher, Buffer is null, Size is negative, or the read fails.
@@ -161,6 +170,9 @@ class TCustomCommX : public TComponent {
 
  private:
   bool TransThreadRunning() const;
+  // Cuts the bytes into blocks and queues them; while 32 blocks are queued
+  // it calls WaitForRoom, and gives up when that returns false.
+  bool QueueBlocks(const void* Buffer, int Size, const std::function<bool()>& WaitForRoom);
   void WaitForThreadsToLeave();
   // Posts WM_COMMERROR for the reported line error bits of a failed read.
   void ReportReadErrors();

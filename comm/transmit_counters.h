@@ -2,11 +2,13 @@
 // transmit thread has not finished yet (written, failed or freed unwritten),
 // and their bytes. Write adds a block, the thread counts it off, Open and a
 // purge that outlives the thread clear both, and Write and PurgeTrans look at
-// a snapshot. The counters own their lock; every member may be called from
-// any thread.
+// a snapshot, or WriteWithin waits for a block to be counted off. The
+// counters own their lock; every member may be called from any thread.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 class TransmitCounters {
@@ -27,17 +29,26 @@ class TransmitCounters {
     std::lock_guard lock(mutex_);
     counts_.bytes = std::max(0, counts_.bytes - bytes);
     if (counts_.blocks != 0) counts_.blocks -= 1;
+    fewer_.notify_all();
   }
   void Clear() {
     std::lock_guard lock(mutex_);
     counts_ = Counts{};
+    fewer_.notify_all();
   }
   Counts Snapshot() const {
     std::lock_guard lock(mutex_);
     return counts_;
   }
+  // Waits until fewer than `blocks` are queued or `longest` has passed:
+  // whether fewer are queued.
+  bool WaitForFewerBlocks(int blocks, std::chrono::milliseconds longest) {
+    std::unique_lock lock(mutex_);
+    return fewer_.wait_for(lock, longest, [&] { return counts_.blocks < blocks; });
+  }
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable fewer_;
   Counts counts_;
 };

@@ -550,6 +550,19 @@ void Reader::EndInstruction() {
   state_ = Rest();
 }
 
+std::string_view Reader::Pending() const {
+  if (state_ != State::kParameters || inNumber_ || afterComma_) return {};
+  // Right after the mnemonic, or after a parameter and a blank.
+  if (!endable_ && !command_.numbers.empty()) return {};
+  return command_.name;
+}
+
+bool Reader::EndPending() {
+  if (Pending().empty()) return false;
+  EndInstruction();
+  return true;
+}
+
 bool Reader::Finish() {
   bool cut = false;
   for (bool again = true; again;) {

@@ -45,6 +45,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "hpgl/standard_command.h"
 
@@ -72,6 +73,14 @@ class Reader {
   void Feed(std::span<const std::uint8_t> bytes);
   // Ends the input: true when it ended inside an instruction (see above).
   bool Finish();
+  // The mnemonic of the instruction whose parameters are being read, when it
+  // could end here (right after its mnemonic or a whole parameter, blanks and
+  // line ends included); empty otherwise.
+  std::string_view Pending() const;
+  // Ends that instruction now, as its `;` would, and goes on reading; false
+  // (and nothing happens) when Pending() is empty. For a listener that must
+  // not wait for the next byte: a query that a line end or silence ends.
+  bool EndPending();
 
   const ReadingNotes& Notes() const { return notes_; }
 

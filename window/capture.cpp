@@ -95,8 +95,19 @@ AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName) {
 AnsiString MakeTimeStampName() { return FormatDateTime(texts::TimeStampPattern, Now()); }
 
 AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName) {
-  AssignFile(File, FileName);
-  if (RewriteNew(File)) return FileName;
+  int first = 0;
+  return CreateCaptureFile(File, FileName, first);
+}
+
+AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName, int& NextSuffix) {
+  if (NextSuffix <= 0) {
+    AssignFile(File, FileName);
+    if (RewriteNew(File)) {
+      NextSuffix = 1;
+      return FileName;
+    }
+    NextSuffix = 1;
+  }
 
   // "-" sorts before "." and before the digits, so the later files stay beside
   // the name they came from in a listing.
@@ -107,10 +118,13 @@ AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName) {
   }
   const AnsiString stem = FileName.substr(0, dot);
   const AnsiString extension = FileName.substr(dot);
-  for (int number = 1;; ++number) {
+  for (int number = NextSuffix;; ++number) {
     const AnsiString candidate = stem + "-" + std::to_string(number) + extension;
     AssignFile(File, candidate);
-    if (RewriteNew(File)) return candidate;
+    if (RewriteNew(File)) {
+      NextSuffix = number + 1;
+      return candidate;
+    }
   }
 }
 
@@ -201,7 +215,7 @@ void TForm1::Button2Click(TComponent*) {
   // end." is written over it.
   if (!failure && reception.stored > 0 && settings.ShowAfterCapture) {
     try {
-      DisplayPlotFile(captureFile.Name);
+      DisplayPlotFile(captureFile.Name, false);
     } catch (...) {
       failure = std::current_exception();
     }

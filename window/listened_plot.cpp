@@ -3,6 +3,8 @@
 #include "hpgl/dialect_detect.h"
 #include "hpgl/standard_answers.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int MarkerFirst = 0x53;
@@ -35,7 +37,7 @@ void ListenedPlot::Restart() {
       [this](const hpgl::standard::Command& command) { Record(command); });
 }
 
-ListenedPlot::End ListenedPlot::Take(std::uint8_t byte, std::string& answers) {
+ListenedPlot::End ListenedPlot::Take(std::uint8_t byte, std::vector<std::string>& answers) {
   const bool marker =
       byte == MarkerLast && previous_ == MarkerSecond && beforePrevious_ == MarkerFirst;
   beforePrevious_ = previous_;
@@ -44,14 +46,43 @@ ListenedPlot::End ListenedPlot::Take(std::uint8_t byte, std::string& answers) {
 
   if (dialect_ == TDialect::Auto && !standard_ && head_.size() < hpgl::kDialectHeadBytes)
     head_.push_back(byte);
+  bool hpgl = true;
+  if (!std::exchange(again_, false)) {
+    std::vector<std::string> io;
+    hpgl = device_.Take(byte, io);
+    if (device_.TakeInstructionSeen()) standard_ = true;
+    if (answer_) {
+      for (std::string& answer : io) answers.push_back(std::move(answer));
+    }
+  }
+  if (!hpgl) return End::kNone;  // the handshake's own byte
   byte_ = byte;
   end_ = End::kNone;
   answers_ = &answers;
   reader_->Feed(std::span<const std::uint8_t>(&byte, 1));
+  if (end_ == End::kNone && (byte == '\r' || byte == '\n')) EndPendingQuery(answers);
   answers_ = nullptr;
+  if (end_ == End::kBefore) again_ = true;
   if (end_ != End::kNone) return end_;
   if (marker && !standard_ && !HeadLooksStandard()) return End::kAfter;
   return End::kNone;
+}
+
+void ListenedPlot::Finish(std::vector<std::string>& answers) {
+  if (!reader_) return;
+  answers_ = &answers;
+  EndPendingQuery(answers);
+  answers_ = nullptr;
+}
+
+void ListenedPlot::EndPendingQuery(std::vector<std::string>& answers) {
+  const std::string_view pending = reader_->Pending();
+  if (pending.size() != 2 || pending[0] != 'O') return;
+  hpgl::standard::Command query;
+  query.name = std::string(pending);
+  if (!hpgl::standard::IsAnsweredQuery(query)) return;
+  answers_ = &answers;
+  reader_->EndPending();
 }
 
 void ListenedPlot::Record(const hpgl::standard::Command& command) {
@@ -61,7 +92,11 @@ void ListenedPlot::Record(const hpgl::standard::Command& command) {
   if (!standard_ && hpgl::standard::IsAnsweredQuery(command)) standard_ = true;
   interpreter_->Execute(command);
   if (answer_ && standard_ && answers_ != nullptr) {
-    if (auto answer = hpgl::standard::AnswerQuery(command, *interpreter_)) *answers_ += *answer;
+    if (auto answer = hpgl::standard::AnswerQuery(command, *interpreter_)) {
+      // The plotter's terminator is the output mode's.
+      if (!answer->empty() && answer->back() == '\r') answer->pop_back();
+      device_.Output(*answer, *answers_);
+    }
   }
   if (!pageEnds_.ended) return;
   pageEnds_.ended = false;

@@ -20,6 +20,14 @@
 // The reader, the page model and the head start afresh with each plot
 // (Restart), as if each plot began with IN.
 //
+// Answers: a query is answered at its `;`, when the next instruction
+// starts, at a line end (CR or LF: HP BASIC's OUTPUT sends "OI" and a line
+// end, nothing more) or when the plot ends by silence (Finish). The
+// device-control instructions (ESC . and a letter) and the handshake's
+// enquiry are answered too, and every answer goes out in the output mode
+// they set (hpgl/device_control.h); that mode, unlike the plot, lasts from
+// plot to plot. A device-control instruction shows an auto plot standard.
+//
 // Where a page end cuts: right after the `;` that ends the instruction, or
 // after the escape sequence that starts a new PCL plot; an instruction that
 // the next one ends (`PGIN;`) ends its plot before that next one.
@@ -30,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "hpgl/device_control.h"
 #include "hpgl/sink.h"
 #include "hpgl/standard_interpreter.h"
 #include "hpgl/standard_reader.h"
@@ -46,10 +55,12 @@ class ListenedPlot {
   ListenedPlot(TDialect Dialect, bool Answer);
   ~ListenedPlot();
 
-  // Takes the plot's next byte. Answers to send are appended to `answers`.
-  // After kAfter or kBefore, Restart before the next plot's first byte (and
-  // give the byte of kBefore again).
-  End Take(std::uint8_t byte, std::string& answers);
+  // Takes the plot's next byte. Answers to send are appended to `answers`,
+  // each whole. After kAfter or kBefore, Restart before the next plot's first
+  // byte (and give the byte of kBefore again).
+  End Take(std::uint8_t byte, std::vector<std::string>& answers);
+  // The plot ends by silence: a query that nothing ended yet is answered.
+  void Finish(std::vector<std::string>& answers);
   // The next plot begins.
   void Restart();
   // The plot is read as standard HP-GL.
@@ -71,6 +82,9 @@ class ListenedPlot {
   };
 
   void Record(const hpgl::standard::Command& command);
+  // Ends a query that the reader still holds open; its answer goes to
+  // `answers`.
+  void EndPendingQuery(std::vector<std::string>& answers);
   // Whether the head so far looks standard (auto), looked at anew only when
   // it has grown since the last look.
   bool HeadLooksStandard();
@@ -86,7 +100,11 @@ class ListenedPlot {
   // What the byte being taken brought about.
   std::uint8_t byte_ = 0;
   End end_ = End::kNone;
-  std::string* answers_ = nullptr;
+  std::vector<std::string>* answers_ = nullptr;
+  // The plotter's I/O: device control, enquiry, output mode. Not restarted.
+  hpgl::DeviceControl device_;
+  // The byte of kBefore comes again; the device control has taken it.
+  bool again_ = false;
   // Auto: the plot's first bytes, and how many of them were last looked at.
   std::vector<std::uint8_t> head_;
   std::size_t headLooked_ = 0;

@@ -1,14 +1,23 @@
 // Listening: the port stays open and each plot the instrument sends becomes
 // a file of its own, displayed as soon as it is stored.
 //
-// Nothing here waits. Bytes are taken as they are queued, on the component's
-// receive events and on a timer; the timer also ends a plot after the
-// silence setting and finds a port whose device went away. A plot ends at
+// Nothing here waits, and nothing here runs another handler: bytes are taken
+// as they are queued, on the component's receive events and on a timer, at
+// most a bounded amount per step so that a flood leaves room for the window;
+// the timer also ends a plot after the silence setting and finds a port
+// whose device went away. A stop asked for while a step runs (a dialog's
+// loop inside it) is carried out when the step has ended, so every byte
+// read is stored once and in order. Answers never wait for the line: one
+// that finds the transmit queue full is held, sent by a later step, and
+// dropped (and counted in the label) once it is older than the transmit
+// time-out. A plot ends at
 // the instrument's end marker ('S', 'P', carriage return), at a standard
 // plot's page end, or after silence; a standard plot's output instructions
 // are answered through the component's transmit path (listened_plot.h).
 // Files follow the capture's rules: created exclusively on the plot's first
-// byte under the capture's name (-N when taken), so no empty file is left.
+// byte under the capture's name (-N when taken), so no empty file is left;
+// the next -N of the minute is remembered, so that many plots in one minute
+// do not try every number from 1 again.
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -28,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 // How often an idle port is looked at: bytes whose receive event was missed
 // and a device that went away are found within this time.
 constexpr int IdleLookMs = 1000;
+// The longest one step goes on taking bytes from the port before the
+// window's other events (Escape, a close, a signal) get their turn.
+constexpr auto kStepTime = std::chrono::milliseconds(50);
+// At most this many answers wait for room in the transmit queue; more are
+// dropped at once.
+constexpr std::size_t kMaxHeldAnswers = 4096;
+// At most this many stored plots wait to be drawn; older ones are not drawn.
+constexpr std::size_t kMaxPlotsToDraw = 8;
 
 // Bytes that may follow a plot's end before the next plot (a line feed
 // after the marker's carriage return or a page end's `;`, padding): they
@@ -56,6 +73,12 @@ void TForm1::StartListening() {
   FListenedPlot =
       std::make_unique<ListenedPlot>(FListenSettings.Dialect, FListenSettings.AnswerQueries);
   FAfterMarker = false;
+  FHeldAnswers.clear();
+  FAnswersDropped = 0;
+  FListenNamePath.clear();
+  FListenNextSuffix = 0;
+  FListenStopAsked = false;
+  FListenToDisplay.clear();
   FPlotsStored = 0;
   FLastPlotFile.clear();
   FListenDisplayFailure = nullptr;
@@ -76,6 +99,13 @@ void TForm1::StartListening() {
 
 void TForm1::StopListening() {
   if (!FListening) return;
+  if (FListenBusy) {
+    // A dialog's loop inside a step: the step ends first, then stops.
+    FListenStopAsked = true;
+    return;
+  }
+  FListenStopAsked = false;
+  FListenBusy = true;
   std::exception_ptr failure;
   try {
     ListenDrain();  // what has arrived belongs to the plot in progress
@@ -90,12 +120,17 @@ void TForm1::StopListening() {
       if (!failure) failure = std::current_exception();
     }
   }
+  while (!FListening && !FListenToDisplay.empty()) DisplayListenedPlot();
+  FListenBusy = false;
   if (!failure) failure = std::exchange(FListenDisplayFailure, nullptr);
   if (failure) std::rethrow_exception(failure);
 }
 
 void TForm1::CloseListenPort() {
   FListening = false;
+  // Answers still held go nowhere now.
+  FAnswersDropped += static_cast<int>(FHeldAnswers.size());
+  FHeldAnswers.clear();
   FListenTimer->SetEnabled(false);
   CommX1->OnReceive() = nullptr;
   CommX1->Close();
@@ -117,23 +152,81 @@ void TForm1::ArmListenTimer() {
 }
 
 void TForm1::ListenTick() {
-  if (!FListening) return;
-  ListenDrain();
-  if (!FListening) return;
-  if (FListenStored > 0 &&
-      Clock::now() - FListenLastByte >= std::chrono::milliseconds(FListenSettings.SilenceMs)) {
-    EndListenPlot(true);
+  if (!FListening || FListenBusy) return;
+  FListenBusy = true;
+  struct StepEnd {
+    TForm1* form;
+    ~StepEnd() { form->FListenBusy = false; }
+  } stepEnd{this};
+  bool more = false;
+  try {
+    more = ListenDrain();
+    if (FListening) {
+      FlushHeldAnswers();
+      if (FListenStored > 0 &&
+          Clock::now() - FListenLastByte >= std::chrono::milliseconds(FListenSettings.SilenceMs)) {
+        std::vector<std::string> answers;
+        FListenedPlot->Finish(answers);
+        for (const std::string& answer : answers) SendAnswer(answer);
+        EndListenPlot(true);
+      }
+      // Drawn one a step, and only when the port has nothing more: drawing
+      // never holds up the bytes of a stream.
+      if (!more) DisplayListenedPlot();
+    }
+  } catch (...) {
+    FListenBusy = false;
+    if (FListening && FListenStopAsked) StopListening();
+    throw;
   }
+  FListenBusy = false;
+  if (FListening && FListenStopAsked) {
+    StopListening();
+    return;
+  }
+  if (!FListening) return;
   ArmListenTimer();
+  // A flood goes on at the next turn of the loop, after the window's events.
+  if (more || !FListenToDisplay.empty()) FListenTimer->SetInterval(1);
   if (FListenDisplayFailure) std::rethrow_exception(std::exchange(FListenDisplayFailure, nullptr));
 }
 
-void TForm1::ListenDrain() {
-  if (!FListening) return;
+void TForm1::SendAnswer(const std::string& Answer) {
+  // In order: behind any answer already held.
+  if (FHeldAnswers.empty() &&
+      CommX1->WriteWithin(Answer.data(), static_cast<int>(Answer.size()), 0)) {
+    return;
+  }
+  if (FHeldAnswers.size() >= kMaxHeldAnswers) {
+    ++FAnswersDropped;
+    ShowListenState();
+    return;
+  }
+  FHeldAnswers.push_back(THeldAnswer{Answer, Clock::now()});
+}
+
+void TForm1::FlushHeldAnswers() {
+  const int before = FAnswersDropped;
+  const auto timeOut = std::chrono::milliseconds(CommX1->TimeOutTrans());
+  while (!FHeldAnswers.empty()) {
+    const THeldAnswer& held = FHeldAnswers.front();
+    if (Clock::now() - held.made > timeOut) {
+      ++FAnswersDropped;
+    } else if (!CommX1->WriteWithin(held.bytes.data(), static_cast<int>(held.bytes.size()), 0)) {
+      break;
+    }
+    FHeldAnswers.pop_front();
+  }
+  if (FAnswersDropped != before) ShowListenState();
+}
+
+bool TForm1::ListenDrain() {
+  if (!FListening) return false;
   std::uint8_t buffer[4096];
-  for (;;) {
+  const auto deadline = Clock::now() + kStepTime;
+  while (Clock::now() < deadline) {
     const int count = CommX1->ReadQueued(buffer, sizeof buffer);
-    if (count == 0) return;
+    if (count == 0) return false;
     if (count < 0) {
       // The device went away: what is stored stays, and the capture's
       // message says where.
@@ -162,11 +255,12 @@ void TForm1::ListenDrain() {
     }
     FListenLastByte = Clock::now();
   }
+  return true;
 }
 
 void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
   int start = 0;
-  std::string answers;
+  std::vector<std::string> answers;
   for (int i = 0; i < Count; ++i) {
     const std::uint8_t byte = Bytes[i];
     if (FListenStored == 0 && i == start) {
@@ -177,13 +271,15 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
       FAfterMarker = false;
       const AnsiString path =
           AnsiString(texts::CaptureFolder) + MakeTimeStampName() + texts::CaptureExtension;
-      CreateCaptureFile(FListenFile, path);
+      if (path != FListenNamePath) {
+        FListenNamePath = path;
+        FListenNextSuffix = 0;
+      }
+      CreateCaptureFile(FListenFile, path, FListenNextSuffix);
     }
     const ListenedPlot::End end = FListenedPlot->Take(byte, answers);
-    if (!answers.empty()) {
-      CommX1->Write(answers.data(), static_cast<int>(answers.size()));
-      answers.clear();
-    }
+    for (const std::string& answer : answers) SendAnswer(answer);
+    answers.clear();
     if (end == ListenedPlot::End::kNone) continue;
     const int stop = end == ListenedPlot::End::kAfter ? i + 1 : i;
     std::size_t written = 0;
@@ -222,20 +318,35 @@ void TForm1::EndListenPlot(bool Display) {
   ++FPlotsStored;
   FLastPlotFile = name;
   if (Display) {
-    // A plot that cannot be drawn is stored all the same, and so are the
-    // bytes after it: the failure is told once the bytes in hand are stored.
-    try {
-      DisplayPlotFile(name);
-    } catch (...) {
-      if (!FListenDisplayFailure) FListenDisplayFailure = std::current_exception();
-    }
+    FListenToDisplay.push_back(name);
+    // Of a long run of plots only the latest are drawn; all are stored.
+    if (FListenToDisplay.size() > kMaxPlotsToDraw) FListenToDisplay.pop_front();
+  }
+  ShowListenState();
+}
+
+void TForm1::DisplayListenedPlot() {
+  if (FListenToDisplay.empty()) return;
+  const AnsiString name = FListenToDisplay.front();
+  FListenToDisplay.pop_front();
+  // A program asked to end stores and does not draw.
+  if (Application->EndRequested()) return;
+  // A plot that cannot be drawn is stored all the same, and so are the
+  // bytes after it: the failure is told once the bytes in hand are stored.
+  try {
+    DisplayPlotFile(name, false);
+  } catch (...) {
+    if (!FListenDisplayFailure) FListenDisplayFailure = std::current_exception();
   }
   ShowListenState();
 }
 
 void TForm1::ShowListenState() {
-  Label1->SetCaption(FLastPlotFile + texts::PlotsStoredBefore + std::to_string(FPlotsStored) +
-                     texts::PlotsStoredAfter);
+  AnsiString state = FLastPlotFile + texts::PlotsStoredBefore + std::to_string(FPlotsStored);
+  if (FAnswersDropped > 0) {
+    state += texts::AnswersDropped + std::to_string(FAnswersDropped);
+  }
+  Label1->SetCaption(state + texts::PlotsStoredAfter);
 }
 
 void TForm1::FormKeyDown(TComponent*, WORD& Key) {

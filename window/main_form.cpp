@@ -231,7 +231,11 @@ void TForm1::Button1Click(TComponent*) {
   DisplayPlotFile(OpenDialog1->FileName);
 }
 
-void TForm1::DisplayPlotFile(const AnsiString& FileName) {
+void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProblem) {
+  // A damaged settings file is told here as a capture tells it: the display
+  // then uses the defaults, which may well be the wrong dialect.
+  const TLineSettings settings = DisplaySettings();
+  if (ReportSettingsProblem && !FDisplayLoad->Problem.empty()) ShowMessage(FDisplayLoad->Problem);
   PlotFileName = FileName;
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::DrawingCaption);
@@ -242,7 +246,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   try {
     // The file is read once, for the choice of its dialect and its drawing.
     const TPlotBytes plot = TPlotBytes::Read(PlotFileName);
-    TDialect asked = DisplaySettings().Dialect;
+    TDialect asked = settings.Dialect;
     const bool looksStandard = plot.Resolve(TDialect::Auto) == TDialect::Standard;
     if (looksStandard && !DialectEverChosen()) {
       // The one case the original never met: a plainly standard file while

@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -102,6 +103,9 @@ class TForm1 : public TForm {
   void StopListening();
   bool Listening() const { return FListening; }
   int PlotsStored() const { return FPlotsStored; }
+  // Answers dropped since listening began: not sent within the transmit
+  // time-out (the label counts them too).
+  int AnswersDropped() const { return FAnswersDropped; }
   const AnsiString& LastPlotFile() const { return FLastPlotFile; }
 
   // Line settings given on the command line for this run; they win over
@@ -125,8 +129,10 @@ class TForm1 : public TForm {
   // capture or while listening. Plotix: over PlotBitmap. Standard: fitted
   // into a white PlotBitmap; a file cut short is shown and copied as far as
   // it was drawn, and then the error is raised. Shows PlotBitmap and copies
-  // it to the clipboard.
-  void DisplayPlotFile(const AnsiString& FileName);
+  // it to the clipboard. A damaged settings file is reported first, as a
+  // capture reports it, unless ReportSettingsProblem is false (a capture or
+  // listening, which told it already when they began).
+  void DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProblem = true);
   // The file last displayed (empty before the first display) and the
   // dialect it was drawn in.
   const AnsiString& DisplayedFile() const { return FDisplayedFile; }
@@ -175,10 +181,19 @@ class TForm1 : public TForm {
   void OpenCommX(const TLineSettings& Settings);
   void CloseQuery(bool& CanClose);
   // Listening's steps (listening.cpp).
-  void ListenDrain();
+  // Takes what the port has queued, for at most one step's time: whether
+  // more may be waiting.
+  bool ListenDrain();
   void ListenTick();
+  // The one way an answer goes to the instrument: sent, held while the
+  // transmit queue is full, or dropped.
+  void SendAnswer(const std::string& Answer);
+  void FlushHeldAnswers();
   void StoreListenBytes(const std::uint8_t* Bytes, int Count);
+  // Stores the plot; with Display it waits to be drawn, after those before.
   void EndListenPlot(bool Display);
+  // Draws the oldest plot waiting; a failure is kept for the step's end.
+  void DisplayListenedPlot();
   void ShowListenState();
   void CloseListenPort();
   void ArmListenTimer();
@@ -220,6 +235,23 @@ class TForm1 : public TForm {
   // A plot's display that failed, told once the bytes in hand are stored.
   std::exception_ptr FListenDisplayFailure;
   std::chrono::steady_clock::time_point FListenLastByte;
+  // A step of listening runs (a stop then waits for its end), and a stop
+  // was asked for meanwhile.
+  bool FListenBusy = false;
+  bool FListenStopAsked = false;
+  // Answers waiting for room in the transmit queue, oldest first, and the
+  // answers dropped since listening began.
+  struct THeldAnswer {
+    std::string bytes;
+    std::chrono::steady_clock::time_point made;
+  };
+  std::deque<THeldAnswer> FHeldAnswers;
+  int FAnswersDropped = 0;
+  // The capture name of the minute and the next -N to try for it.
+  AnsiString FListenNamePath;
+  int FListenNextSuffix = 0;
+  // Plots stored and not drawn yet, oldest first.
+  std::deque<AnsiString> FListenToDisplay;
   int FPlotsStored = 0;
   AnsiString FLastPlotFile;
   AnsiString FDisplayedFile;
@@ -243,6 +275,10 @@ AnsiString MakeTimeStampName();
 // before the extension. Leaves File open for writing and returns the name it
 // created. Raises EInOutError when no file can be created (a missing folder).
 AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName);
+// The same, trying the numbers from NextSuffix on (0: the name itself first)
+// and leaving NextSuffix past the number it took: one who creates many files
+// under one name tries each number once, not every number from 1 again.
+AnsiString CreateCaptureFile(TByteFile& File, const AnsiString& FileName, int& NextSuffix);
 
 // A device path is reached through this COM number, defined for the time of
 // a capture or of listening inside this process only (the prefix on disk

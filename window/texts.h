@@ -40,6 +40,9 @@ inline constexpr char ListenItemCaption[] = "連続受信";
 inline constexpr char ListeningCaption[] = "連続受信中";
 inline constexpr char PlotsStoredBefore[] = "  (保存 ";
 inline constexpr char PlotsStoredAfter[] = " 件)";
+// Inside the brackets, when answers could not be sent within the transmit
+// time-out and were dropped.
+inline constexpr char AnswersDropped[] = " 件、応答破棄 ";
 
 // The message after a capture whose device went away: what was kept, where.
 inline constexpr char DeviceGone[] = "The device went away during the capture.";

@@ -277,8 +277,10 @@ void TApplication::ShowException(const Exception& error) {
   // in a mark below it).
   AnsiString text = error.Message;
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  // A program asked to end tells on its error output: a box would wait for
+  // a user who is not there.
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
-      !OnQtApplicationThread()) {
+      !OnQtApplicationThread() || FImpl->endRequested || FImpl->terminated) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }

@@ -83,7 +83,8 @@ class TApplication : public TComponent {
   // Reports the exception being handled (call inside a catch block): to
   // OnException when set, else through ShowException.
   void HandleException(TComponent* sender);
-  // A modal message box with the exception's message.
+  // A modal message box with the exception's message; on standard error
+  // instead once a termination signal came or the application terminated.
   void ShowException(const Exception& error);
   std::function<void(TComponent* sender, const Exception& error)> OnException;
 

@@ -25,6 +25,7 @@ struct Counts {
   std::condition_variable changed;
   int liveObjects = 0;
   int runningThreads = 0;
+  bool pausesEnded = false;  // EndPauses was called: the process is ending
 };
 
 Counts& TheCounts() {
@@ -172,6 +173,22 @@ void TThread::WaitForSelfFreeingThreads() {
   Counts& counts = TheCounts();
   std::unique_lock<std::mutex> guard(counts.lock);
   counts.changed.wait(guard, [&counts] { return counts.runningThreads == 0; });
+}
+
+void TThread::EndPauses() {
+  Counts& counts = TheCounts();
+  {
+    std::lock_guard<std::mutex> guard(counts.lock);
+    counts.pausesEnded = true;
+  }
+  counts.changed.notify_all();
+}
+
+void TThread::PauseBeforeEnd(DWORD milliseconds) {
+  Counts& counts = TheCounts();
+  std::unique_lock<std::mutex> guard(counts.lock);
+  counts.changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                          [&counts] { return counts.pausesEnded; });
 }
 
 int TThread::LiveThreadCount() {

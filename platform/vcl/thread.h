@@ -48,6 +48,14 @@ class TThread {
   std::exception_ptr FatalException() const;
 
   static void WaitForSelfFreeingThreads();
+  // Sleeps for a thread that has finished its work and pauses before it
+  // frees itself: at most `milliseconds`, and not at all once EndPauses was
+  // called.
+  static void PauseBeforeEnd(DWORD milliseconds);
+  // The process is ending: every such pause ends now, and every later one
+  // at once, so that WaitForSelfFreeingThreads returns as soon as the
+  // threads are done.
+  static void EndPauses();
   static int LiveThreadCount();  // thread objects not yet deleted
 
  protected:

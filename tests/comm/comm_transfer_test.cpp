@@ -135,6 +135,63 @@ TEST_F(CommXWrite, CloseDuringTheWaitForRoomMakesWriteFail) {
   EXPECT_LT(device_->Written().size(), 40u);
 }
 
+// WriteWithin, with the queue full and the line stuck: it gives up after its
+// wait, runs no posted message meanwhile, and queues once a block is
+// counted off within the wait.
+TEST_F(CommXWrite, WriteWithinWaitsAtMostItsTimeAndRunsNoHandler) {
+  struct Case {
+    const char* name;
+    int waitMs;
+    int releaseAfterMs;  // -1: the line stays stuck
+    bool queued;
+  };
+  const Case cases[] = {
+      {"no wait, queue full", 0, -1, false},
+      {"a short wait, line stuck", 200, -1, false},
+      {"room comes within the wait", 3000, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    comm_->SetBufLenTrans(1);
+    OpenPort();
+    const std::size_t writtenBefore = device_->Written().size();
+    device_->StallWrites();
+    const std::string data = Pattern(32);
+    ASSERT_TRUE(comm_->WriteWithin(data.data(), 32, 0));
+    EXPECT_EQ(comm_->PendingBlocks(), 32);
+
+    bool handlerRan = false;
+    const HWND poster = CreateMessageWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+      handlerRan = true;
+      return 0;
+    });
+    PostMessageA(poster, WM_USER, 0, 0);
+    std::thread releaser;
+    if (c.releaseAfterMs >= 0) {
+      releaser = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+        device_->ReleaseWrites();
+      });
+    }
+    const auto start = Clock::now();
+    const bool queued = comm_->WriteWithin("x", 1, c.waitMs);
+    const auto took = Clock::now() - start;
+    if (releaser.joinable()) releaser.join();
+    EXPECT_EQ(queued, c.queued);
+    EXPECT_FALSE(handlerRan) << "a posted message was handled inside WriteWithin";
+    if (!c.queued) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.waitMs));
+      EXPECT_EQ(comm_->PendingBlocks(), 32) << "the refused byte was queued";
+    }
+    device_->ReleaseWrites();
+    ASSERT_TRUE(PumpUntil([&] { return comm_->PendingBlocks() == 0; }));
+    EXPECT_EQ(device_->Written().substr(writtenBefore), c.queued ? data + "x" : data);
+    EXPECT_TRUE(handlerRan);  // the message waited for the loop
+    DestroyWindow(poster);
+    comm_->Close();
+  }
+}
+
 TEST_F(CommXWrite, HeldBlocksAreFreedUnwrittenAndCountedOff) {
   comm_->SetFlowCtrl(cfcHalfHigh);
   OpenPort();

@@ -21,6 +21,7 @@
 #include "platform/vcl/printers.h"
 #include "tests/open_count.h"
 #include "window/dialect_question.h"
+#include "platform/vcl/qt_bridge.h"
 #include "tests/window/main_form_test_support.h"
 #include "window/dialect_form.h"
 
@@ -958,6 +959,29 @@ TEST_F(DisplayTest, SavedPagesTooLargeForViewersAreScaledDownAndTold) {
   ASSERT_EQ(widths.size(), 2u) << info;
   EXPECT_NEAR(widths[0], (1000 + 160) * 0.025 / 25.4 * 72, 1);
   EXPECT_NEAR(widths[1], 14400, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged display setting is told when a file is displayed, in the words a
+// capture uses, and the display goes on with the defaults.
+TEST_F(DisplayTest, ADamagedSettingIsToldWhenAFileIsDisplayed) {
+  UseSettings("[Display]\nDialect=foo\n");
+  const AnsiString problem = LoadLineSettings(SettingsFile().string()).Problem;
+  ASSERT_NE(problem.find("2 "), std::string::npos) << problem;
+  QString shown;
+  AnswerNextModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "expected the report";
+    shown = box->text();
+    box->accept();
+  });
+  Display(PlotFile("plot.HPG", kPlotixRow));
+  EXPECT_EQ(shown, vcl_qt::ToQString(problem));
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);  // the default's
 }
 
 }  // namespace
