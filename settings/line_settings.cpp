@@ -55,6 +55,7 @@ const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
 const char* const DialectNames[] = {"plotix", "standard", "auto"};
+const char* const AdapterNames[] = {"none", "prologix"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -123,6 +124,12 @@ bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error) {
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), MinWaitMs, MaxWaitMs, Ms)) return true;
   Error = Substitute(settings_texts::BadWait, {Excerpt(Text)});
+  return false;
+}
+
+bool ParseGpibAddress(const AnsiString& Text, int& Address, AnsiString& Error) {
+  if (ParseDecimal(Trimmed(Text), 0, MaxGpibAddress, Address)) return true;
+  Error = Substitute(settings_texts::BadGpibAddress, {Excerpt(Text)});
   return false;
 }
 
@@ -205,6 +212,12 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
           }};
 }
 
+// A key of the GPIB adapter: a file of a plain serial line goes without it.
+TSettingKey AdapterKey(TSettingKey key) {
+  key.Wanted = [](const TLineSettings& settings) { return settings.Adapter != gaNone; };
+  return key;
+}
+
 }  // namespace
 
 const std::vector<TSettingKey>& SettingKeys() {
@@ -237,6 +250,18 @@ const std::vector<TSettingKey>& SettingKeys() {
                 "While listening to a standard plot, answer the instrument's output instructions "
                 "as a plotter would: true or false (default true).",
                 &T::AnswerQueries),
+      AdapterKey(ChoiceKey("Capture", "Adapter", "adapter", "ADAPTER",
+                           "What is on the port: none (a serial line) or prologix (a "
+                           "Prologix-compatible GPIB adapter, also the AR488) (default none).",
+                           &T::Adapter, AdapterNames, st::BadAdapter)),
+      AdapterKey(NumberKey("Capture", "GpibAddress", "gpib-address", "N",
+                           "The GPIB address the adapter answers to as a plotter, 0 to 30 "
+                           "(default 5).",
+                           &T::GpibAddress, ParseGpibAddress)),
+      AdapterKey(SwitchKey("Capture", "ListenOnly", "listen-only", "BOOL",
+                           "The adapter takes everything on the bus, for instruments that plot in "
+                           "talk-only mode: true or false (default false).",
+                           &T::ListenOnly)),
       SwitchKey("Display", "Fit", "fit", "BOOL",
                 "Show the whole picture scaled into the window: true or false (default false).",
                 &T::Fit),
@@ -314,6 +339,7 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
       "; Other keys, sections and comments are kept when the window saves.\n";
   std::string section;
   for (const TSettingKey& key : SettingKeys()) {
+    if (key.Wanted && !key.Wanted(Settings)) continue;
     if (key.Section != section) {
       section = key.Section;
       out += "[" + section + "]\n";
@@ -406,7 +432,7 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
   std::vector<std::string> atEnd;
   std::string newSection;
   for (const TSettingKey& key : SettingKeys()) {
-    if (written.count(&key) > 0) continue;
+    if (written.count(&key) > 0 || (key.Wanted && !key.Wanted(Settings))) continue;
     const std::string line = std::string(key.Key) + "=" + key.Write(Settings);
     if (const auto it = lastOfSection.find(Lower(key.Section)); it != lastOfSection.end()) {
       added[it->second].push_back(line);
