@@ -159,7 +159,8 @@ TSettingKey TextKey(const char* section, const char* key, const char* option, co
           [field, parse](const AnsiString& text, TLineSettings& settings, AnsiString& error) {
             return parse(text, settings.*field, error);
           },
-          [field](const TLineSettings& settings) { return settings.*field; }};
+          [field](const TLineSettings& settings) { return settings.*field; },
+          {}};
 }
 
 TSettingKey SwitchKey(const char* section, const char* key, const char* option,
@@ -174,7 +175,8 @@ TSettingKey SwitchKey(const char* section, const char* key, const char* option,
           },
           [field](const TLineSettings& settings) {
             return std::string(settings.*field ? "true" : "false");
-          }};
+          },
+          {}};
 }
 
 TSettingKey NumberKey(const char* section, const char* key, const char* option,
@@ -188,7 +190,8 @@ TSettingKey NumberKey(const char* section, const char* key, const char* option,
           [field, parse](const AnsiString& text, TLineSettings& settings, AnsiString& error) {
             return parse(text, settings.*field, error);
           },
-          [field](const TLineSettings& settings) { return std::to_string(settings.*field); }};
+          [field](const TLineSettings& settings) { return std::to_string(settings.*field); },
+          {}};
 }
 
 // A field of an enumeration whose values are the names' positions.
@@ -209,7 +212,8 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
           },
           [field, &names](const TLineSettings& settings) {
             return std::string(names[settings.*field]);
-          }};
+          },
+          {}};
 }
 
 // A key of the GPIB adapter: a file of a plain serial line goes without it.

@@ -16,6 +16,7 @@
 
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
+#include "comm/gpib_adapter.h"
 #include "platform/vcl/dialogs.h"
 #include "window/listened_plot.h"
 #include "window/main_form.h"
@@ -51,6 +52,13 @@ void TForm1::StartListening() {
   FListenSettings = CaptureLineSettings();
   ConfigureCommX(FListenSettings);
   OpenCommX(FListenSettings);
+  try {
+    SetUpAdapter(FListenSettings);
+  } catch (...) {
+    CommX1->Close();
+    comm_ports::DefineDevice(DevicePathPortNo, std::string());
+    throw;
+  }
   FListening = true;
   FListenStored = 0;
   FListenedPlot =
@@ -181,7 +189,7 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
     }
     const ListenedPlot::End end = FListenedPlot->Take(byte, answers);
     if (!answers.empty()) {
-      CommX1->Write(answers.data(), static_cast<int>(answers.size()));
+      SendAnswers(answers);
       answers.clear();
     }
     if (end == ListenedPlot::End::kNone) continue;
@@ -211,6 +219,24 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
       throw;
     }
     FListenStored += written;
+  }
+}
+
+void TForm1::SendAnswers(const std::string& Answers) {
+  if (FListenSettings.Adapter == gaNone) {
+    CommX1->Write(Answers.data(), static_cast<int>(Answers.size()));
+    return;
+  }
+  // Each answer ends with the plotter's carriage return; through the adapter
+  // each is a bus message of its own.
+  std::size_t start = 0;
+  while (start < Answers.size()) {
+    std::size_t end = Answers.find('\r', start);
+    end = end == std::string::npos ? Answers.size() : end + 1;
+    const std::string message =
+        GpibBusMessage(std::string_view(Answers).substr(start, end - start));
+    CommX1->Write(message.data(), static_cast<int>(message.size()));
+    start = end;
   }
 }
 

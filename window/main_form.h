@@ -165,6 +165,14 @@ class TForm1 : public TForm {
   // Opens the port; a failure raises ECommError with the component's message
   // and a second line on the device (open_failure.h).
   void OpenCommX(const TLineSettings& Settings);
+  // With a GPIB adapter chosen, sets the open port's adapter up as a plotter
+  // on the bus (comm/gpib_adapter.h) and shows its version in the label.
+  // Raises an Exception naming the port when no adapter answered; the
+  // caller frees the port.
+  void SetUpAdapter(const TLineSettings& Settings);
+  // Sends answers to the instrument's output instructions, each as it is
+  // framed for what is on the port.
+  void SendAnswers(const std::string& Answers);
   void CloseQuery(bool& CanClose);
   // Listening's steps (listening.cpp).
   void ListenDrain();
