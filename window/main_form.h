@@ -32,6 +32,10 @@
 // the picture shows its top-left 369 x 369 pixels; a standard file is drawn
 // fitted into a white PlotBitmap, and the picture shows the whole bitmap
 // scaled down into its area.
+// With a GPIB adapter in the line settings ([Capture] Adapter=prologix),
+// capture and listening set the adapter up as a plotter on the bus when they
+// open the port (comm/gpib_adapter.h), and a port where no adapter answers is
+// freed with a message that names it.
 // Escape ends listening, or the wait of a capture for its first byte.
 // Every command runs on the main thread inside its click handler; errors
 // leave the handler as exceptions, which the application shows. A capture
