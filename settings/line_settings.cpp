@@ -54,6 +54,7 @@ bool ParseDecimal(const std::string& text, long long min, long long max, int& va
 const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
+const char* const AdapterNames[] = {"none", "prologix"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -124,6 +125,12 @@ bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   return false;
 }
 
+bool ParseGpibAddress(const AnsiString& Text, int& Address, AnsiString& Error) {
+  if (ParseDecimal(Trimmed(Text), 0, MaxGpibAddress, Address)) return true;
+  Error = Substitute(settings_texts::BadGpibAddress, {Excerpt(Text)});
+  return false;
+}
+
 bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
   const std::string text = Lower(Trimmed(Text));
   if (text == "true" || text == "false") {
@@ -150,7 +157,8 @@ TSettingKey TextKey(const char* section, const char* key, const char* option, co
           [field, parse](const AnsiString& text, TLineSettings& settings, AnsiString& error) {
             return parse(text, settings.*field, error);
           },
-          [field](const TLineSettings& settings) { return settings.*field; }};
+          [field](const TLineSettings& settings) { return settings.*field; },
+          {}};
 }
 
 TSettingKey SwitchKey(const char* section, const char* key, const char* option,
@@ -165,7 +173,8 @@ TSettingKey SwitchKey(const char* section, const char* key, const char* option,
           },
           [field](const TLineSettings& settings) {
             return std::string(settings.*field ? "true" : "false");
-          }};
+          },
+          {}};
 }
 
 TSettingKey NumberKey(const char* section, const char* key, const char* option,
@@ -179,7 +188,8 @@ TSettingKey NumberKey(const char* section, const char* key, const char* option,
           [field, parse](const AnsiString& text, TLineSettings& settings, AnsiString& error) {
             return parse(text, settings.*field, error);
           },
-          [field](const TLineSettings& settings) { return std::to_string(settings.*field); }};
+          [field](const TLineSettings& settings) { return std::to_string(settings.*field); },
+          {}};
 }
 
 // A field of an enumeration whose values are the names' positions.
@@ -200,7 +210,14 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
           },
           [field, &names](const TLineSettings& settings) {
             return std::string(names[static_cast<std::size_t>(settings.*field)]);
-          }};
+          },
+          {}};
+}
+
+// A key of the GPIB adapter: a file of a plain serial line goes without it.
+TSettingKey AdapterKey(TSettingKey key) {
+  key.Wanted = [](const TLineSettings& settings) { return settings.Adapter != gaNone; };
+  return key;
 }
 
 }  // namespace
@@ -235,6 +252,18 @@ const std::vector<TSettingKey>& SettingKeys() {
                 "While listening to a standard plot, answer the instrument's output instructions "
                 "as a plotter would: true or false (default true).",
                 &T::AnswerQueries),
+      AdapterKey(ChoiceKey("Capture", "Adapter", "adapter", "ADAPTER",
+                           "What is on the port: none (a serial line) or prologix (a "
+                           "Prologix-compatible GPIB adapter, also the AR488) (default none).",
+                           &T::Adapter, AdapterNames, st::BadAdapter)),
+      AdapterKey(NumberKey("Capture", "GpibAddress", "gpib-address", "N",
+                           "The GPIB address the adapter answers to as a plotter, 0 to 30 "
+                           "(default 5).",
+                           &T::GpibAddress, ParseGpibAddress)),
+      AdapterKey(SwitchKey("Capture", "ListenOnly", "listen-only", "BOOL",
+                           "The adapter takes everything on the bus, for instruments that plot in "
+                           "talk-only mode: true or false (default false).",
+                           &T::ListenOnly)),
       SwitchKey("Display", "Fit", "fit", "BOOL",
                 "Show the whole picture scaled into the window: true or false (default false).",
                 &T::Fit),
@@ -312,6 +341,7 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
       "; Other keys, sections and comments are kept when the window saves.\n";
   std::string section;
   for (const TSettingKey& key : SettingKeys()) {
+    if (key.Wanted && !key.Wanted(Settings)) continue;
     if (key.Section != section) {
       section = key.Section;
       out += "[" + section + "]\n";
@@ -415,7 +445,7 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
   std::vector<std::string> atEnd;
   std::string newSection;
   for (const TSettingKey& key : SettingKeys()) {
-    if (written.count(&key) > 0) continue;
+    if (written.count(&key) > 0 || (key.Wanted && !key.Wanted(Settings))) continue;
     const std::string line = std::string(key.Key) + "=" + key.Write(Settings);
     if (const auto it = lastOfSection.find(Lower(key.Section)); it != lastOfSection.end()) {
       added[it->second].push_back(line);

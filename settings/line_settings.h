@@ -21,11 +21,19 @@
 //   ShowAfterCapture=false  true: a capture that stored bytes is displayed
 //   AnswerQueries=true   listening to a standard plot: answer its output
 //                        instructions (OI, OP, ...) as a plotter would
+//   Adapter=none         none: a plain serial line; prologix: a GPIB (HP-IB)
+//                        adapter with the Prologix command set (or the AR488)
+//                        on the port, set up at each open (gpib_adapter.h)
+//   GpibAddress=5        the bus address the adapter answers to, 0 to 30
+//   ListenOnly=false     true: the adapter takes everything on the bus, for
+//                        instruments that plot in talk-only mode
 //   [Display]
 //   Fit=false            true: the whole picture, scaled into the window
 //   Dialect=plotix       the HP-GL spoken by the files: plotix (the
 //                        instrument's own), standard, or auto (told apart
 //                        by each file's head)
+// The three adapter keys are written only once Adapter is not none or the
+// file has them, so that the file of a plain serial line stays as it was.
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -52,6 +60,10 @@
 
 // The HP-GL dialect files are drawn in; auto looks at each file.
 
+// What stands between the port and the instrument: nothing (a plain serial
+// line), or a GPIB adapter that speaks the Prologix command set.
+enum TGpibAdapter { gaNone, gaPrologix };
+
 struct TLineSettings {
   AnsiString Port = "COM1";
   int BitRate = 38400;
@@ -65,6 +77,9 @@ struct TLineSettings {
   bool AnswerQueries = true;
   bool Fit = false;
   TDialect Dialect = TDialect::Plotix;
+  TGpibAdapter Adapter = gaNone;
+  int GpibAddress = 5;  // plotters answer to 5 unless set otherwise
+  bool ListenOnly = false;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -78,6 +93,7 @@ inline constexpr int UsualBitRates[] = {300,   600,   1200,  2400,   4800,   960
 inline constexpr int MaxBitRate = 4000000;
 inline constexpr int MinWaitMs = 100;
 inline constexpr int MaxWaitMs = 3600000;
+inline constexpr int MaxGpibAddress = 30;
 
 // The port as the component counts it: n for "COMn" (1..256), 0 for a device
 // path (the component's own reading, comm_ports::PortNumber).
@@ -104,6 +120,7 @@ bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error);
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error);
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error);
 bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error);  // true, false
+bool ParseGpibAddress(const AnsiString& Text, int& Address, AnsiString& Error);  // 0 to 30
 
 // One key of the settings file, which is also an option of plotix-disp.
 struct TSettingKey {
@@ -117,6 +134,9 @@ struct TSettingKey {
   std::function<bool(const AnsiString& Text, TLineSettings& Settings, AnsiString& Error)> Read;
   // The field as the file holds it.
   std::function<std::string(const TLineSettings& Settings)> Write;
+  // Whether a file that lacks the key gets it for these settings; empty:
+  // always. A line the file has is rewritten in any case.
+  std::function<bool(const TLineSettings& Settings)> Wanted;
 };
 
 // Every key, in the order the file lists them.
@@ -182,7 +202,8 @@ struct TLineOverrides {
 
 // One setting given by its file key ("Port", "BitRate", "DataBits",
 // "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence",
-// "ShowAfterCapture", "AnswerQueries", "Fit", "Dialect"), checked as in the file; false with the fault
+// "ShowAfterCapture", "AnswerQueries", "Adapter", "GpibAddress", "ListenOnly", "Fit",
+// "Dialect"), checked as in the file; false with the fault
 // in Error.
 bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
                      AnsiString& Error);

@@ -20,6 +20,11 @@ inline constexpr char FlowCtrlLabel[] = "フロー制御";
 inline constexpr char FirstByteWaitLabel[] = "受信開始を待つ時間 (ms)";
 inline constexpr char SilenceLabel[] = "受信終了とみなす無通信時間 (ms)";
 inline constexpr char ShowAfterCaptureLabel[] = "受信後に表示";
+inline constexpr char AdapterLabel[] = "GPIB adapter";
+inline constexpr char GpibAddressLabel[] = "GPIB address";
+inline constexpr char ListenOnlyLabel[] = "Listen only (talk-only instruments)";
+// Adapters in the settings' order: none, Prologix.
+inline constexpr const char* AdapterChoices[] = {"None (serial line)", "Prologix / AR488"};
 inline constexpr char OkCaption[] = "OK";
 inline constexpr char CancelCaption[] = "キャンセル";
 // Parity in the component's order: none, odd, even.
@@ -40,6 +45,8 @@ inline constexpr char BadFlowCtrl[] =
     "フロー制御は RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None のどれかです: \"%1\"";
 inline constexpr char BadWait[] = "待ち時間は 100 から 3600000 ms までの整数です: \"%1\"";
 inline constexpr char BadDialect[] = "描画方式は plotix, standard, auto のどれかです: \"%1\"";
+inline constexpr char BadAdapter[] = "The adapter is none or prologix: \"%1\"";
+inline constexpr char BadGpibAddress[] = "The GPIB address is a whole number from 0 to 30: \"%1\"";
 inline constexpr char BadSwitch[] = "true か false です: \"%1\"";
 inline constexpr char NotKeyValue[] = "\"キー=値\" の形ではありません: \"%1\"";
 inline constexpr char KeyTwice[] = "%1 が二度あります";

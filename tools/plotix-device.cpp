@@ -15,6 +15,14 @@
 // stops sending until an answer ended by a carriage return comes back, or
 // until --answer-timeout, which it reports; then it goes on. The answers go
 // to standard error and, with --answers, to a file.
+// With --adapter prologix it plays a GPIB adapter of the Prologix command
+// set with the instrument behind it: lines that start with "++" are the
+// adapter's commands (it answers ++ver and ++addr), and the instrument stays
+// silent until the adapter is a device at the instrument's plotter address
+// (--gpib-address, 5 by default) or in listen-only mode; other bytes are bus
+// data, unescaped as the adapter does (ESC before CR, LF, ESC or '+'; an
+// unescaped CR or LF ends a message), which the answers are read from. The
+// adapter's state outlives a closed port, as a powered adapter's does.
 // It keeps the line up until the reader closes the port, because a pty that
 // hangs up throws away what the reader has not read yet. When it ends, also on
 // SIGINT, SIGTERM or SIGHUP, the previous comN link is put back (or removed if
@@ -120,6 +128,12 @@ constexpr OptionText kOptions[] = {
     {"answer-timeout", "MS",
      "wait at most MS for each answer, then report it and go on (default 5000)"},
     {"answers", "PATH", "also write each instruction and its answer to PATH, one line each"},
+    {"adapter", "ADAPTER",
+     "none or prologix (default none): with prologix, play a Prologix-compatible GPIB adapter "
+     "with the instrument behind it"},
+    {"gpib-address", "N",
+     "with --adapter prologix, the instrument's plotter address, 0 to 30 (default 5): it plots "
+     "once the adapter is a device at that address or listens only"},
     {"quiet", "", "no progress messages on standard error"},
 };
 
@@ -147,6 +161,8 @@ struct Options {
   bool awaitAnswers = false;
   long long answerTimeoutMs = 5000;
   std::string answersPath;
+  bool adapter = false;
+  int gpibAddress = 5;
   std::string input;
 };
 
@@ -444,6 +460,14 @@ Options ReadOptions(const TCommandLine& commandLine) {
       o.answerTimeoutMs = ParseNumber(v, "answer time-out", 0);
     } else if (arg == "answers") {
       o.answersPath = v;
+    } else if (arg == "adapter") {
+      if (v != "none" && v != "prologix")
+        throw UsageError("the adapter is none or prologix, not '" + v + "'");
+      o.adapter = v == "prologix";
+    } else if (arg == "gpib-address") {
+      const long long address = ParseNumber(v, "GPIB address", 0);
+      if (address > 30) throw UsageError("a GPIB address is 0 to 30, not '" + v + "'");
+      o.gpibAddress = static_cast<int>(address);
     }
   }
   const std::vector<std::string> inputs = commandLine.Arguments();
@@ -453,6 +477,134 @@ Options ReadOptions(const TCommandLine& commandLine) {
   if (!o.answersPath.empty() && !o.awaitAnswers)
     throw UsageError("--answers needs --await-answers");
   return o;
+}
+
+// ---------------------------------------------------------- GPIB adapter --
+
+// A Prologix-compatible adapter between the line and the instrument: takes
+// the computer's bytes, answers its queries, and tells when the instrument
+// may plot.
+class GpibAdapter {
+ public:
+  GpibAdapter(int instrumentAddress, std::function<void(const std::string&)> say)
+      : instrumentAddress_(instrumentAddress), say_(std::move(say)) {}
+
+  // Bytes from the computer. The adapter's replies go to `replies`, the
+  // messages for the bus, unescaped, to `busData`.
+  void Take(const std::string& bytes, std::string& replies, std::string& busData) {
+    for (const char c : bytes) {
+      if (inCommand_) {
+        if (c == '\r' || c == '\n') {
+          Execute(command_, replies);
+          command_.clear();
+          inCommand_ = false;
+          lineStart_ = true;
+        } else {
+          command_ += c;
+        }
+        continue;
+      }
+      if (escaped_) {
+        message_ += c;
+        escaped_ = false;
+        lineStart_ = false;
+        continue;
+      }
+      if (lineStart_ && c == '+') {
+        if (plusPending_) {
+          plusPending_ = false;
+          inCommand_ = true;
+        } else {
+          plusPending_ = true;
+        }
+        continue;
+      }
+      if (plusPending_) {  // one '+' at a line's start was data
+        message_ += '+';
+        plusPending_ = false;
+      }
+      lineStart_ = false;
+      if (c == kEscape) {
+        escaped_ = true;
+      } else if (c == '\r' || c == '\n') {
+        busData += message_;
+        message_.clear();
+        lineStart_ = true;
+      } else {
+        message_ += c;
+      }
+    }
+  }
+
+  // The instrument may send: the adapter is a device that listens to it.
+  bool Listening() const { return mode_ == 0 && (listenOnly_ || address_ == instrumentAddress_); }
+  std::string State() const {
+    return "mode " + std::to_string(mode_) + ", address " + std::to_string(address_) +
+           (listenOnly_ ? ", listen-only" : "");
+  }
+
+ private:
+  static constexpr char kEscape = 0x1B;
+
+  void Execute(const std::string& line, std::string& replies) {
+    std::string name = line;
+    std::string argument;
+    if (const auto blank = line.find(' '); blank != std::string::npos) {
+      name = line.substr(0, blank);
+      argument = line.substr(line.find_first_not_of(' ', blank) == std::string::npos
+                                 ? line.size()
+                                 : line.find_first_not_of(' ', blank));
+    }
+    say_("adapter got ++" + line);
+    const auto number = [&](int min, int max, int& field) {
+      if (argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos) return;
+      const int value = std::stoi(argument.substr(0, 3));
+      if (value >= min && value <= max) field = value;
+    };
+    if (name == "ver") {
+      replies += std::string("plotix-device Prologix-compatible GPIB adapter version ") +
+                 PlotixVersion + "\r\n";
+    } else if (name == "addr") {
+      if (argument.empty()) {
+        replies += std::to_string(address_) + "\r\n";
+      } else {
+        number(0, 30, address_);
+      }
+    } else if (name == "mode") {
+      number(0, 1, mode_);
+    } else if (name == "lon") {
+      int on = listenOnly_ ? 1 : 0;
+      number(0, 1, on);
+      listenOnly_ = on == 1;
+    } else if (name == "savecfg" && argument == "1") {
+      say_("adapter warning: ++savecfg 1 writes the EEPROM at each change");
+    } else if (name == "rst") {
+      say_("adapter warning: ++rst restarts the adapter");
+    }
+  }
+
+  const int instrumentAddress_;
+  std::function<void(const std::string&)> say_;
+  int mode_ = 1;  // an adapter starts as the controller
+  int address_ = 0;
+  bool listenOnly_ = false;
+  bool lineStart_ = true, plusPending_ = false, inCommand_ = false, escaped_ = false;
+  std::string command_, message_;
+};
+
+// Reads what the reader sent: through the adapter when there is one (its
+// replies written back at once), else as it is. Bus data or plain bytes go
+// to `received` when it is given. Returns the last XON or XOFF.
+char TakeInput(const PseudoTerminal& pty, GpibAdapter* adapter, std::string* received) {
+  if (adapter == nullptr) return pty.DrainInput(received);
+  std::string raw, replies, busData;
+  const char flow = pty.DrainInput(&raw);
+  adapter->Take(raw, replies, busData);
+  if (!replies.empty() && write(pty.master(), replies.data(), replies.size()) < 0) {
+    // A reader that has gone gets no reply; the hang-up ends the play.
+  }
+  if (received != nullptr) *received += busData;
+  return flow;
 }
 
 // --------------------------------------------------------------- playing --
@@ -530,6 +682,7 @@ struct Asking {
   long long timeoutMs = 0;
   Answers* answers = nullptr;
   std::function<void(const std::string&)> say;
+  GpibAdapter* adapter = nullptr;  // the adapter the bytes pass through; null: none
 };
 
 // Waits for the answer to a query: the bytes up to a carriage return. Bytes
@@ -558,7 +711,7 @@ PlayEnd AwaitAnswer(const PseudoTerminal& pty, const Query& query, const Asking&
     // An answer that came just before the reader closed still counts.
     if (ev & POLLIN) {
       const std::size_t before = received.size();
-      pty.DrainInput(&received);
+      TakeInput(pty, asking.adapter, &received);
       if (received.size() > before) continue;
     }
     if (ev & POLLHUP) return PlayEnd::kReaderLeft;
@@ -595,7 +748,8 @@ PlayEnd Play(const PseudoTerminal& pty, const std::string& stream, const Schedul
       if (gSignal) return PlayEnd::kSignal;
       if (ev & POLLHUP) return PlayEnd::kReaderLeft;
       if (ev & POLLIN) {
-        const char flow = pty.DrainInput(asking.queries != nullptr ? &received : nullptr);
+        const char flow =
+            TakeInput(pty, asking.adapter, asking.queries != nullptr ? &received : nullptr);
         if (xonXoff && flow == PseudoTerminal::kXoff && stoppedAt < 0) {
           stoppedAt = NowNs();
         } else if (xonXoff && flow == PseudoTerminal::kXon && stoppedAt >= 0) {
@@ -639,12 +793,26 @@ bool WaitForReader(const PseudoTerminal& pty, int64_t deadlineNs) {
 }
 
 // After the last byte the line stays up until the reader lets go of it.
-void WaitForReaderToLeave(const PseudoTerminal& pty, int64_t deadlineNs) {
+void WaitForReaderToLeave(const PseudoTerminal& pty, GpibAdapter* adapter, int64_t deadlineNs) {
   while (!gSignal && (deadlineNs < 0 || NowNs() < deadlineNs)) {
     const short ev = WaitFor(pty.master(), POLLIN, deadlineNs);
     if (ev & POLLHUP) return;
-    if (ev & POLLIN) pty.DrainInput();
+    if (ev & POLLIN) TakeInput(pty, adapter, nullptr);
   }
+}
+
+// The instrument plots only once the adapter listens to it: until then the
+// adapter's commands are taken and answered. False when the reader left.
+bool WaitForAdapterToListen(const PseudoTerminal& pty, GpibAdapter& adapter) {
+  while (!gSignal && !adapter.Listening()) {
+    const short ev = WaitFor(pty.master(), POLLIN, -1);
+    if (ev & POLLIN) {
+      TakeInput(pty, &adapter, nullptr);
+      continue;
+    }
+    if (ev & POLLHUP) return false;
+  }
+  return !gSignal;
 }
 
 int Run(const Options& o) {
@@ -670,6 +838,8 @@ int Run(const Options& o) {
     if (!*answersLog) throw std::runtime_error("cannot write " + o.answersPath);
   }
 
+  std::optional<GpibAdapter> adapter;
+  if (o.adapter) adapter.emplace(o.gpibAddress, say);
   PseudoTerminal pty;
   std::optional<ComLink> link;
   const std::string portName = "COM" + std::to_string(o.port);
@@ -689,7 +859,27 @@ int Run(const Options& o) {
         return kExitNobodyOpened;
       }
     }
-    WaitFor(-1, 0, NowNs() + o.startDelayMs * 1'000'000);
+    if (adapter) {
+      say("the instrument at GPIB address " + std::to_string(o.gpibAddress) +
+          " waits for the adapter to listen (" + adapter->State() + ")");
+      if (!WaitForAdapterToListen(pty, *adapter)) {
+        if (gSignal) return 128 + gSignal;
+        say("port closed before the adapter listened (" + adapter->State() + ")");
+        pty.FlushReaderSide();
+        if (o.loop && o.waitOpen) continue;
+        return kExitReaderLeft;
+      }
+      say("the adapter listens (" + adapter->State() + ")");
+    }
+    // The start delay counts in the adapter's commands too.
+    {
+      const int64_t delayEnd = NowNs() + o.startDelayMs * 1'000'000;
+      while (!gSignal && NowNs() < delayEnd) {
+        const short ev = WaitFor(adapter ? pty.master() : -1, POLLIN, delayEnd);
+        if (adapter && (ev & POLLIN)) TakeInput(pty, &*adapter, nullptr);
+        if (ev & POLLHUP) WaitFor(-1, 0, delayEnd);
+      }
+    }
     if (gSignal) return 128 + gSignal;
     say("playing " + std::to_string(stream.size()) + " bytes at " + std::to_string(o.baud) + " bit/s");
     std::size_t written = 0;
@@ -699,6 +889,7 @@ int Run(const Options& o) {
       say("awaiting answers to " + std::to_string(queries.size()) + " output instructions");
       asking = {&queries, o.answerTimeoutMs, &answers, say};
     }
+    asking.adapter = adapter ? &*adapter : nullptr;
     const PlayEnd end = Play(pty, stream, schedule, o.xonXoff, asking, written);
     if (answersLog) {
       for (const auto& [name, answer] : answers.got)
@@ -707,7 +898,8 @@ int Run(const Options& o) {
     }
     if (end == PlayEnd::kSignal) return 128 + gSignal;
     if (end == PlayEnd::kAll) {
-      WaitForReaderToLeave(pty, o.lingerMs >= 0 ? NowNs() + o.lingerMs * 1'000'000 : -1);
+      WaitForReaderToLeave(pty, asking.adapter,
+                           o.lingerMs >= 0 ? NowNs() + o.lingerMs * 1'000'000 : -1);
       if (gSignal) return 128 + gSignal;
     }
     say(std::to_string(written) + " of " + std::to_string(stream.size()) + " bytes played; port closed");

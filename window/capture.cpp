@@ -6,9 +6,11 @@
 
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
+#include "comm/gpib_adapter.h"
 #include "platform/vcl/dates.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/runtime.h"
+#include "settings/settings_texts.h"
 #include "window/main_form.h"
 #include "window/open_failure.h"
 #include "window/texts.h"
@@ -162,6 +164,17 @@ void TForm1::OpenCommX(const TLineSettings& Settings) {
   }
 }
 
+void TForm1::SetUpAdapter(const TLineSettings& Settings) {
+  if (Settings.Adapter == gaNone) return;
+  const TGpibAdapterAnswer answer =
+      SetUpGpibAdapter(*CommX1, {Settings.GpibAddress, Settings.ListenOnly});
+  if (answer.PortFailed) throw Exception(DeviceGoneMessage(0, AnsiString()));
+  if (!answer.Answered) {
+    throw Exception(settings_texts::Substitute(texts::NoGpibAdapter, {Settings.Port}));
+  }
+  Label1->SetCaption(answer.Version);
+}
+
 void TForm1::Button2Click(TComponent*) {
   // The click comes through the message processing of a running capture: it
   // would take over the port and the file of that capture.
@@ -184,6 +197,7 @@ void TForm1::Button2Click(TComponent*) {
     settings = CaptureLineSettings();
     ConfigureCommX(settings);
     OpenCommX(settings);
+    SetUpAdapter(settings);
     ReceivePlot(*CommX1, *Button2, captureFile, ReadsForFirstByte(settings), reception,
                 FWaitingForFirstByte, FWaitCancelled);
   } catch (...) {

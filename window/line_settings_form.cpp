@@ -18,7 +18,7 @@ constexpr int ControlLeft = 216;
 constexpr int ControlWidth = 260;
 constexpr int FirstRowTop = 12;
 constexpr int RowStep = 30;
-constexpr int Rows = 9;
+constexpr int Rows = 12;
 constexpr int DialogWidth = ControlLeft + ControlWidth + 12;
 constexpr int ButtonTop = FirstRowTop + Rows * RowStep + 10;
 constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_frame::Margin;
@@ -70,6 +70,12 @@ TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
   place(settings_texts::SilenceLabel, SilenceEdit);
   ShowAfterCaptureBox = new TCheckBox(this);
   place(settings_texts::ShowAfterCaptureLabel, ShowAfterCaptureBox);
+  AdapterBox =
+      list(settings_texts::AdapterLabel, Names(settings_texts::AdapterChoices), csDropDownList);
+  GpibAddressEdit = new TEdit(this);
+  place(settings_texts::GpibAddressLabel, GpibAddressEdit);
+  ListenOnlyBox = new TCheckBox(this);
+  place(settings_texts::ListenOnlyLabel, ListenOnlyBox);
 
   const dialog_frame::TButtons buttons =
       dialog_frame::AddButtons(*this, DialogWidth, ButtonTop, row);
@@ -89,6 +95,9 @@ void TLineSettingsForm::Load(const TLineSettings& Settings) {
   FirstByteWaitEdit->SetText(std::to_string(Settings.FirstByteWaitMs));
   SilenceEdit->SetText(std::to_string(Settings.SilenceMs));
   ShowAfterCaptureBox->SetChecked(Settings.ShowAfterCapture);
+  AdapterBox->SetItemIndex(Settings.Adapter);
+  GpibAddressEdit->SetText(std::to_string(Settings.GpibAddress));
+  ListenOnlyBox->SetChecked(Settings.ListenOnly);
   FShown = Settings;
 }
 
@@ -99,7 +108,8 @@ bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
       !ParseBitRate(BitRateBox->Text(), read.BitRate, Error) ||
       !ParseCharSize(CharSizeBox->Text(), read.CharSize, Error) ||
       !ParseWaitMs(FirstByteWaitEdit->Text(), read.FirstByteWaitMs, Error) ||
-      !ParseWaitMs(SilenceEdit->Text(), read.SilenceMs, Error)) {
+      !ParseWaitMs(SilenceEdit->Text(), read.SilenceMs, Error) ||
+      !ParseGpibAddress(GpibAddressEdit->Text(), read.GpibAddress, Error)) {
     return false;
   }
   // The lists offer only valid entries; one is always chosen after Load.
@@ -107,6 +117,8 @@ bool TLineSettingsForm::Read(TLineSettings& Settings, AnsiString& Error) const {
   read.StopBits = static_cast<TCommStopBits>(std::max(StopBitsBox->ItemIndex(), 0));
   read.FlowCtrl = static_cast<TCommFlowCtrls>(std::max(FlowCtrlBox->ItemIndex(), 0));
   read.ShowAfterCapture = ShowAfterCaptureBox->Checked();
+  read.Adapter = static_cast<TGpibAdapter>(std::max(AdapterBox->ItemIndex(), 0));
+  read.ListenOnly = ListenOnlyBox->Checked();
   Settings = read;
   return true;
 }

@@ -22,6 +22,9 @@ class TLineSettingsForm : public TForm {
   TEdit* FirstByteWaitEdit = nullptr;
   TEdit* SilenceEdit = nullptr;
   TCheckBox* ShowAfterCaptureBox = nullptr;  // "受信後に表示"
+  TComboBox* AdapterBox = nullptr;           // none, Prologix, in the settings' order
+  TEdit* GpibAddressEdit = nullptr;
+  TCheckBox* ListenOnlyBox = nullptr;
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 

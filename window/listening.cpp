@@ -25,6 +25,7 @@
 
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
+#include "comm/gpib_adapter.h"
 #include "platform/vcl/dialogs.h"
 #include "window/listened_plot.h"
 #include "window/main_form.h"
@@ -68,6 +69,13 @@ void TForm1::StartListening() {
   FListenSettings = CaptureLineSettings();
   ConfigureCommX(FListenSettings);
   OpenCommX(FListenSettings);
+  try {
+    SetUpAdapter(FListenSettings);
+  } catch (...) {
+    CommX1->Close();
+    comm_ports::DefineDevice(DevicePathPortNo, std::string());
+    throw;
+  }
   FListening = true;
   FListenStored = 0;
   FListenedPlot =
@@ -192,9 +200,13 @@ void TForm1::ListenTick() {
 }
 
 void TForm1::SendAnswer(const std::string& Answer) {
+  // Through a GPIB adapter each answer is a bus message of its own.
+  const std::string bytes =
+      FListenSettings.Adapter == gaNone ? Answer : GpibBusMessage(Answer);
+  if (bytes.empty()) return;
   // In order: behind any answer already held.
   if (FHeldAnswers.empty() &&
-      CommX1->WriteWithin(Answer.data(), static_cast<int>(Answer.size()), 0)) {
+      CommX1->WriteWithin(bytes.data(), static_cast<int>(bytes.size()), 0)) {
     return;
   }
   if (FHeldAnswers.size() >= kMaxHeldAnswers) {
@@ -202,7 +214,7 @@ void TForm1::SendAnswer(const std::string& Answer) {
     ShowListenState();
     return;
   }
-  FHeldAnswers.push_back(THeldAnswer{Answer, Clock::now()});
+  FHeldAnswers.push_back(THeldAnswer{bytes, Clock::now()});
 }
 
 void TForm1::FlushHeldAnswers() {

@@ -32,6 +32,10 @@
 // the picture shows its top-left 369 x 369 pixels; a standard file is drawn
 // fitted into a white PlotBitmap, and the picture shows the whole bitmap
 // scaled down into its area.
+// With a GPIB adapter in the line settings ([Capture] Adapter=prologix),
+// capture and listening set the adapter up as a plotter on the bus when they
+// open the port (comm/gpib_adapter.h), and a port where no adapter answers is
+// freed with a message that names it.
 // Escape ends listening, or the wait of a capture for its first byte.
 // Every command runs on the main thread inside its click handler; errors
 // leave the handler as exceptions, which the application shows. A capture
@@ -179,6 +183,13 @@ class TForm1 : public TForm {
   // Opens the port; a failure raises ECommError with the component's message
   // and a second line on the device (open_failure.h).
   void OpenCommX(const TLineSettings& Settings);
+  // With a GPIB adapter chosen, sets the open port's adapter up as a plotter
+  // on the bus (comm/gpib_adapter.h) and shows its version in the label.
+  // Raises an Exception naming the port when no adapter answered; the
+  // caller frees the port.
+  void SetUpAdapter(const TLineSettings& Settings);
+  // Sends answers to the instrument's output instructions, each as it is
+  // framed for what is on the port.
   void CloseQuery(bool& CanClose);
   // Listening's steps (listening.cpp).
   // Takes what the port has queued, for at most one step's time: whether

@@ -50,6 +50,11 @@ inline constexpr char NothingStored[] = "Nothing was received; no file was kept.
 inline constexpr char ByteStoredIn[] = " byte was stored in ";
 inline constexpr char BytesStoredIn[] = " bytes were stored in ";
 
+// A GPIB adapter was chosen, but nothing answered its "++ver" on the port.
+inline constexpr char NoGpibAdapter[] =
+    "No GPIB adapter answered on port \"%1\": check the port and that a Prologix-compatible "
+    "adapter (or an AR488) is plugged in, or choose no adapter for a serial line.";
+
 // The message after a drop that held no HP-GL file; the names follow, one a line.
 inline constexpr char NoHpglFileDropped[] =
     "Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:";

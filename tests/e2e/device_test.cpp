@@ -357,6 +357,57 @@ TEST_F(DeviceTest, ReportsAMissingAnswerAndGoesOn) {
   EXPECT_EQ(ReadFile(answers), "OP -\n");
 }
 
+// As an adapter: it answers ++ver and ++addr, the instrument stays silent
+// until the adapter listens at its address, and answers are read from the
+// bus data as the adapter unescapes it.
+TEST_F(DeviceTest, AsAnAdapterPlaysOnceItListensAtTheInstrumentsAddress) {
+  const fs::path answers = prefix_ / "answers.txt";
+  Device device(prefix_, {"--start-delay", "0", "--adapter", "prologix", "--await-answers",
+                          "--answers", answers.string(), Plot("IN;OS;PA1,1;OI;")});
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  ASSERT_TRUE(reader.ok());
+  auto send = [&](const std::string& bytes) {
+    ASSERT_EQ(write(reader.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+  send("++savecfg 0\n++ver\n");
+  EXPECT_EQ(
+      reader.Read(100, 0.5).rfind("plotix-device Prologix-compatible GPIB adapter version ", 0),
+      0u);
+  send("++mode 0\n++addr 7\n");  // another address: the instrument stays silent
+  EXPECT_EQ(reader.Read(100, 0.5), "");
+  send("++addr\r");
+  EXPECT_EQ(reader.Read(100, 0.5), "7\r\n");
+  send("++addr 5\n");
+  EXPECT_EQ(reader.Read(100, 0.5), "IN;OS;");
+  send("24\r\n");  // an unescaped CR ends the message: no answer's CR yet
+  EXPECT_EQ(reader.Read(100, 0.3), "");
+  send("\x1B\r\n");  // the escaped CR is the answer's
+  EXPECT_EQ(reader.Read(100, 0.5), "PA1,1;OI;");
+  send(
+      "a\x1B+b\x1B\x1B"
+      "c\x1B\r\n");
+  reader.Close();
+  EXPECT_EQ(device.Wait(3), 0);
+  EXPECT_EQ(ReadFile(answers),
+            "OS 24\nOI a+b\x1B"
+            "c\n");
+}
+
+TEST_F(DeviceTest, AsAnAdapterInListenOnlyModeTakesAnyAddress) {
+  Device device(prefix_, {"--start-delay", "0", "--adapter", "prologix", "--gpib-address", "12",
+                          Plot("IN;PA1,1;")});
+  ASSERT_FALSE(device.SlavePath().empty());
+  Reader reader(Com1());
+  ASSERT_TRUE(reader.ok());
+  ASSERT_EQ(write(reader.fd(), "++mode 0\n", 9), 9);
+  EXPECT_EQ(reader.Read(100, 0.5), "");  // a device at address 0
+  ASSERT_EQ(write(reader.fd(), "++lon 1\n", 8), 8);
+  EXPECT_EQ(reader.Read(100, 0.5), "IN;PA1,1;");
+  reader.Close();
+  EXPECT_EQ(device.Wait(3), 0);
+}
+
 struct PauseCase {
   std::vector<std::pair<std::size_t, int>> pauses;  // offset, ms
   friend std::ostream& operator<<(std::ostream& os, const PauseCase& c) {
@@ -631,6 +682,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"rts_cts_on_a_pty", {"--flow", "rtscts", "PLOT"}},
                       UsageCase{"dtr_dsr_on_a_pty", {"--flow", "dtrdsr", "PLOT"}},
                       UsageCase{"answers_without_awaiting", {"--answers", "log.txt", "PLOT"}},
+                      UsageCase{"unknown_adapter", {"--adapter", "ni", "PLOT"}},
+                      UsageCase{"gpib_address_31",
+                                {"--adapter", "prologix", "--gpib-address", "31", "PLOT"}},
                       UsageCase{"negative_answer_timeout",
                                 {"--await-answers", "--answer-timeout", "-1", "PLOT"}}),
     [](const auto& info) { return std::string(info.param.name); });

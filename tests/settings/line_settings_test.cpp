@@ -160,6 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "3 行目: bitrate が二度あります"},
         DamageCase{"LineWithoutEquals", "[Line]\nBitRate 9600\n",
                    "2 行目: \"キー=値\" の形ではありません"},
+        DamageCase{"UnknownAdapter", "[Capture]\nAdapter=ni-gpib\n",
+                   "2 行目: The adapter is none or prologix: \"ni-gpib\""},
+        DamageCase{"GpibAddress31", "[Capture]\nGpibAddress=31\n", "2 行目: The GPIB address"},
+        DamageCase{"GpibAddressNegative", "[Capture]\nGpibAddress=-1\n",
+                   "2 行目: The GPIB address"},
+        DamageCase{"ListenOnlyYes", "[Capture]\nListenOnly=yes\n", "2 行目: true か false"},
         DamageCase{"BinaryGarbage", std::string("\x00\x01\xff\xfe garbage", 13), "1 行目:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -268,6 +274,52 @@ TEST_F(LineSettingsFile, SaveKeepsEveryLineItDoesNotOwn) {
     }
     EXPECT_EQ(load.Read, Unusual());
   }
+}
+
+// The adapter's keys stay out of the file of a plain serial line; once an
+// adapter is chosen they are written, and a line the file has is kept up.
+TEST_F(LineSettingsFile, TheAdapterKeysAreWrittenOnceAnAdapterIsChosen) {
+  struct Case {
+    const char* name;
+    std::string before;  // "" for no file
+    TLineSettings settings;
+    bool written;
+  };
+  TLineSettings prologix;
+  prologix.Adapter = gaPrologix;
+  prologix.GpibAddress = 0;
+  prologix.ListenOnly = true;
+  TLineSettings backToNone;  // the user went back to a serial line
+  const Case cases[] = {
+      {"a new file of a serial line", "", TLineSettings(), false},
+      {"a new file with an adapter", "", prologix, true},
+      {"a file without them, adapter chosen", "[Capture]\nAnswerQueries=false\n", prologix, true},
+      {"a file without them, serial line", "[Capture]\nAnswerQueries=false\n", backToNone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    if (!c.before.empty()) WriteBytes(File(), c.before);
+    SaveLineSettings(c.settings);
+    const std::string text = ReadBytes(File());
+    const std::string keys = "Adapter=prologix\nGpibAddress=0\nListenOnly=true\n";
+    EXPECT_EQ(text.find(keys) != std::string::npos, c.written) << text;
+    if (!c.written) {
+      EXPECT_EQ(text.find("Adapter"), std::string::npos) << text;
+    }
+    const TLineSettingsLoad load = LoadLineSettings();
+    EXPECT_EQ(load.Problem, "");
+    EXPECT_EQ(load.Settings.Adapter, c.settings.Adapter);
+    EXPECT_EQ(load.Settings.GpibAddress, c.settings.GpibAddress);
+    EXPECT_EQ(load.Settings.ListenOnly, c.settings.ListenOnly);
+  }
+  // Back to a serial line: the lines stay and say so.
+  SaveLineSettings(prologix);
+  SaveLineSettings(backToNone);
+  EXPECT_NE(ReadBytes(File()).find("Adapter=none\nGpibAddress=5\nListenOnly=false\n"),
+            std::string::npos)
+      << ReadBytes(File());
+  EXPECT_EQ(LoadLineSettings().Settings, backToNone);
 }
 
 TEST_F(LineSettingsFile, ADamagedFileStillGivesTheDialogItsGoodLines) {
@@ -417,6 +469,41 @@ TEST(LineSettingsValues, FirstByteWaitInReadsOfTheSilence) {
     s.SilenceMs = c.silenceMs;
     EXPECT_EQ(ReadsForFirstByte(s), c.reads) << c.firstMs << "/" << c.silenceMs;
   }
+}
+
+TEST(LineSettingsValues, TheAdapterSettingsOfTheCommandLine) {
+  struct Case {
+    const char* key;
+    const char* value;
+    bool good;
+  };
+  const Case cases[] = {
+      {"Adapter", "prologix", true}, {"Adapter", "NONE", true},   {"Adapter", "ar488", false},
+      {"GpibAddress", "0", true},    {"GpibAddress", "30", true}, {"GpibAddress", "31", false},
+      {"GpibAddress", "5x", false},  {"GpibAddress", "", false},  {"ListenOnly", "true", true},
+      {"ListenOnly", "1", false},
+  };
+  for (const Case& c : cases) {
+    TLineOverrides overrides;
+    AnsiString error;
+    EXPECT_EQ(SetLineOverride(overrides, c.key, c.value, error), c.good) << c.key << "=" << c.value;
+    EXPECT_EQ(error.empty(), c.good) << error;
+  }
+  TLineOverrides overrides;
+  AnsiString error;
+  ASSERT_TRUE(SetLineOverride(overrides, "Adapter", "prologix", error));
+  ASSERT_TRUE(SetLineOverride(overrides, "GpibAddress", "7", error));
+  ASSERT_TRUE(SetLineOverride(overrides, "ListenOnly", "true", error));
+  TLineSettings settings;
+  overrides.ApplyTo(settings);
+  EXPECT_EQ(settings.Adapter, gaPrologix);
+  EXPECT_EQ(settings.GpibAddress, 7);
+  EXPECT_TRUE(settings.ListenOnly);
+  const TSettingKey* key = FindSettingKey("capture", "gpibaddress");
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key->Option, "gpib-address");
+  EXPECT_STREQ(FindSettingKey("Capture", "Adapter")->Option, "adapter");
+  EXPECT_STREQ(FindSettingKey("Capture", "ListenOnly")->Option, "listen-only");
 }
 
 TEST(LineSettingsValues, OverridesReplaceOnlyWhatTheyGive) {

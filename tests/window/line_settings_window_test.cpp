@@ -887,3 +887,51 @@ TEST_F(LineSettingsWindowTest, ShowAfterCaptureIsOfferedAndOtherSettingsPassThro
   EXPECT_FALSE(load.Settings.ShowAfterCapture);
   EXPECT_TRUE(load.Settings.Fit);
 }
+
+// The adapter's three settings: shown as the file has them, saved as edited;
+// an address out of its range keeps the dialog open with its message.
+TEST_F(LineSettingsWindowTest, TheGpibAdapterIsChosenInTheDialog) {
+  WriteBytes(SettingsFile(), "[Capture]\nAdapter=prologix\nGpibAddress=7\n");
+  struct Shown {
+    int adapter = -1;
+    std::string address;
+    bool listenOnly = true;
+  } shown;
+  AnsiString error;
+  AnswerNextModal([&](QWidget*) {
+    shown = {LineSettingsForm->AdapterBox->ItemIndex(), LineSettingsForm->GpibAddressEdit->Text(),
+             LineSettingsForm->ListenOnlyBox->Checked()};
+    LineSettingsForm->GpibAddressEdit->SetText("31");
+    TLineSettings ignored;
+    EXPECT_FALSE(LineSettingsForm->Read(ignored, error));
+    AnswerNextModal([&](QWidget* box) {
+      ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr) << "expected the message";
+      qobject_cast<QMessageBox*>(box)->accept();
+      AnswerNextModal([&](QWidget*) {
+        LineSettingsForm->GpibAddressEdit->SetText("0");
+        LineSettingsForm->ListenOnlyBox->SetChecked(true);
+        static_cast<QPushButton*>(WidgetOf(LineSettingsForm->OkButton))->click();
+      });
+    });
+    static_cast<QPushButton*>(WidgetOf(LineSettingsForm->OkButton))->click();
+  });
+  Form1->LineSettingsItem()->Click();
+  EXPECT_EQ(shown.adapter, gaPrologix);
+  EXPECT_EQ(shown.address, "7");
+  EXPECT_FALSE(shown.listenOnly);
+  EXPECT_EQ(error, "The GPIB address is a whole number from 0 to 30: \"31\"");
+  const TLineSettingsLoad load = LoadLineSettings(SettingsFile().string());
+  EXPECT_TRUE(load.Problem.empty()) << load.Problem;
+  EXPECT_EQ(load.Settings.Adapter, gaPrologix);
+  EXPECT_EQ(load.Settings.GpibAddress, 0);
+  EXPECT_TRUE(load.Settings.ListenOnly);
+
+  // Back to a serial line.
+  AnswerNextModal([&](QWidget*) {
+    LineSettingsForm->AdapterBox->SetItemIndex(gaNone);
+    static_cast<QPushButton*>(WidgetOf(LineSettingsForm->OkButton))->click();
+  });
+  Form1->LineSettingsItem()->Click();
+  EXPECT_EQ(LoadLineSettings(SettingsFile().string()).Settings.Adapter, gaNone);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
