@@ -32,6 +32,13 @@ void TMenuItem::SetShortCut(const AnsiString& shortCut) {
   if (FImpl->action) FImpl->action->setShortcut(QKeySequence(QString::fromLatin1(shortCut.c_str())));
 }
 
+void TMenuItem::AddShortCut(const AnsiString& shortCut) {
+  if (!FImpl->action) return;
+  QList<QKeySequence> keys = FImpl->action->shortcuts();
+  keys.append(QKeySequence(QString::fromLatin1(shortCut.c_str())));
+  FImpl->action->setShortcuts(keys);
+}
+
 void TMenuItem::SetChecked(bool checked) {
   FChecked = checked;
   if (!FImpl->action) return;
