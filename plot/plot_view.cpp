@@ -8,10 +8,10 @@ hpgl::Placement ViewPlacement(const hpgl::Bounds& page, const TViewArea& area) {
 }
 
 void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
-                  const TViewArea& area, std::optional<TColor> Tint) {
+                  const TViewArea& area, std::optional<TColor> Tint, const hpgl::Bounds* FitBox) {
   const std::vector<hpgl::Bounds>& pages = plot.Pages();
   if (Page >= pages.size()) return;
-  const hpgl::Placement placement = ViewPlacement(pages[Page], area);
+  const hpgl::Placement placement = ViewPlacement(FitBox != nullptr ? *FitBox : pages[Page], area);
   std::optional<hpgl::Color> tint;
   if (Tint) {
     tint = hpgl::Color{static_cast<std::uint8_t>(*Tint & 0xFF),

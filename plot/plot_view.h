@@ -20,10 +20,12 @@
 hpgl::Placement ViewPlacement(const hpgl::Bounds& page, const TViewArea& area);
 
 // Draws page Page (a page beyond the last draws nothing) onto the area's
-// canvas; with a Tint, all of it in that colour. Raises as
-// TStandardPlot::Draw does, after drawing.
+// canvas; with a Tint, all of it in that colour. FitBox, when given, is
+// fitted instead of the page's own box (a plot laid over another takes the
+// other's). Raises as TStandardPlot::Draw does, after drawing.
 void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
-                  const TViewArea& area, std::optional<TColor> Tint = std::nullopt);
+                  const TViewArea& area, std::optional<TColor> Tint = std::nullopt,
+                  const hpgl::Bounds* FitBox = nullptr);
 
 // Where the zoom of real size lies for the page in a view whose picture is
 // PictureWidth x PictureHeight: 0.025 mm per plotter unit at PixelsPerInch.

@@ -26,6 +26,9 @@
 //   Dialect=plotix       the HP-GL spoken by the files: plotix (the
 //                        instrument's own), standard, or auto (told apart
 //                        by each file's head)
+//   WindowWidth=0        with Fit on, the window's last outer size in
+//   WindowHeight=0       pixels; 0: not yet known (two thirds of the
+//                        screen). Written once known.
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -65,6 +68,8 @@ struct TLineSettings {
   bool AnswerQueries = true;
   bool Fit = false;
   TPlotDialect Dialect = pdPlotix;
+  int WindowWidth = 0;
+  int WindowHeight = 0;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -78,6 +83,7 @@ inline constexpr int UsualBitRates[] = {300,   600,   1200,  2400,   4800,   960
 inline constexpr int MaxBitRate = 4000000;
 inline constexpr int MinWaitMs = 100;
 inline constexpr int MaxWaitMs = 3600000;
+inline constexpr int MaxWindowSide = 32767;
 
 // The port as the component counts it: n for "COMn" (1..256), 0 for a device
 // path (the component's own reading, comm_ports::PortNumber).
@@ -117,6 +123,9 @@ struct TSettingKey {
   std::function<bool(const AnsiString& Text, TLineSettings& Settings, AnsiString& Error)> Read;
   // The field as the file holds it.
   std::function<std::string(const TLineSettings& Settings)> Write;
+  // A file without the key gets its line only when its value is not the
+  // default (what the program keeps for itself, as the window's size).
+  bool WrittenOnceSet = false;
 };
 
 // Every key, in the order the file lists them.

@@ -77,7 +77,10 @@ TLineSettings TForm1::DisplaySettings() {
   return settings;
 }
 
-void TForm1::ApplyDisplaySettings() { SetFitView(DisplaySettings().Fit); }
+void TForm1::ApplyDisplaySettings() {
+  SetFitView(DisplaySettings().Fit);
+  if (FFitView) RestoreWindowSize();
+}
 
 void TForm1::SetFitView(bool Fit) {
   const bool was = FFitView;
@@ -88,8 +91,10 @@ void TForm1::SetFitView(bool Fit) {
     const TLayoutItem& form = MainFormLayout.front();
     SetBounds(Left(), Top(), form.Width, form.Height);
   }
+  SetViewMenu(Fit);
   PlaceControls();
   ShowPlot();
+  ShowViewOrImage();
 }
 
 void TForm1::ShowPlot() {

@@ -120,6 +120,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   FPopupMenu->Add(FFitItem.get());
   FPopupMenu->Add(FSavePictureItem.get());
   SetPopupMenu(FPopupMenu.get());
+  CreateView();
   OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
   OnResize = [this](TComponent* sender) { FormResize(sender); };
@@ -140,6 +141,8 @@ TForm1::~TForm1() {
   // OnDestroy calls into this class: run it while this part still exists.
   DoDestroy();
   SetPopupMenu(nullptr);
+  View1 = nullptr;
+  FViewControl.reset();
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -200,6 +203,11 @@ void TForm1::PlaceControls() {
           if (control == Image1) {
             control->SetBounds(item.Left, item.Top, std::max(item.Width + grownX, 1),
                                std::max(item.Height + grownY, 1));
+            // The plot view takes the picture's place.
+            if (View1 != nullptr) {
+              View1->SetBounds(item.Left, item.Top, std::max(item.Width + grownX, 1),
+                               std::max(item.Height + grownY, 1));
+            }
           } else {
             control->SetTop(item.Top + grownY);  // a label keeps the size it took
           }
@@ -237,6 +245,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   TDialect dialect = TDialect::Plotix;
   // A standard file cut short is shown as far as it was drawn, then told.
   std::exception_ptr cutShort;
+  std::unique_ptr<TStandardPlot> plot;
   try {
     dialect = ResolveDialect(PlotFileName, ToDialect(DisplaySettings().Dialect));
     if (dialect == TDialect::Plotix) {
@@ -247,9 +256,10 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
       TBitmap fitted;
       fitted.SetWidth(kPlotSize);
       fitted.SetHeight(kPlotSize);
+      // Read once: the bitmap and the plot view draw from one recording.
+      plot = std::make_unique<TStandardPlot>(PlotFileName, TPlotFrame::Extents);
       try {
-        DrawPlotFile(PlotFileName, fitted.Canvas(), true, PenCycle, kPlotSize, kPlotSize,
-                     TPlotView{dialect, TPlotFrame::Extents, 0});
+        plot->DrawFitted(fitted.Canvas(), kPlotSize, kPlotSize, 0);
       } catch (const EInOutError& error) {
         if (error.ErrorCode != ReadBeyondEndCode) throw;
         cutShort = std::current_exception();
@@ -265,6 +275,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName) {
   FDisplayedFile = PlotFileName;
   FDisplayedDialect = dialect;
   ShowPlot();
+  ViewDisplayed(std::move(plot), FShowingRunPlot);
   Clipboard()->Assign(PlotBitmap);
   if (cutShort) std::rethrow_exception(cutShort);
 }
@@ -329,6 +340,10 @@ void TForm1::Button4Click(TComponent*) {
   PlotBitmap->Canvas()->FillRect(TRect{0, 0, kPlotSize, kPlotSize});
   Image1->Canvas()->Draw(0, 0, PlotBitmap);
   RestartPenCycle();
+  // The plot view gives way to the white picture.
+  FViewPlot.reset();
+  RemoveOverlay();
+  ShowViewOrImage();
 }
 
 void TForm1::CloseQuery(bool& CanClose) {
@@ -340,7 +355,10 @@ void TForm1::CloseQuery(bool& CanClose) {
       Application->HandleException(this);
     }
   }
-  if (!FCapturing) return;
+  if (!FCapturing) {
+    SaveWindowSize();
+    return;
+  }
   FCloseDeferred = true;
   CanClose = false;
 }

@@ -51,6 +51,8 @@ class TPopupMenu : public TComponent {
 
   // The item joins the menu (the menu does not own it).
   void Add(TMenuItem* item);
+  // The item leaves the menu (nothing when it is not in it).
+  void Remove(TMenuItem* item);
   const std::vector<TMenuItem*>& Items() const { return FItems; }
 
   // Shows the menu with its top left corner at the screen point; returns at
