@@ -152,6 +152,7 @@ class PagedSink : public hpgl::Sink {
 
   void SetPenColor(hpgl::Color color) override {
     FColor = color;
+    if (FTint) return;
     if (hpgl::Sink* s = Open()) s->SetPenColor(color);
   }
   void SetPenWidth(double width) override {
@@ -204,7 +205,12 @@ class PagedSink : public hpgl::Sink {
       if (target.Canvas != nullptr) {
         FCanvas = std::make_unique<TCanvasSink>(target.Canvas, TCanvasSink::TUnits::Fine);
         FTransform = std::make_unique<hpgl::TransformSink>(*FCanvas, target.Placement);
-        if (FColor) FTransform->SetPenColor(*FColor);
+        FTint = target.Tint;
+        if (FTint) {
+          FTransform->SetPenColor(*FTint);
+        } else if (FColor) {
+          FTransform->SetPenColor(*FColor);
+        }
         if (FWidth) FTransform->SetPenWidth(*FWidth);
         if (FDash) FTransform->SetDash(*FDash);
       }
@@ -222,6 +228,7 @@ class PagedSink : public hpgl::Sink {
   std::unique_ptr<TCanvasSink> FCanvas;
   std::unique_ptr<hpgl::TransformSink> FTransform;
   std::optional<hpgl::Color> FColor;
+  std::optional<hpgl::Color> FTint;  // of the page in progress
   std::optional<double> FWidth;
   std::optional<hpgl::Dash> FDash;
 };

@@ -69,9 +69,12 @@ inline constexpr double kFitMargin = 0.02;
 
 // Where page `page` (0-based) is drawn: its canvas (nullptr: the page is
 // not drawn) and the placement from plotter units to the canvas's units.
+// With a Tint, everything of the page is drawn in that one colour (a plot
+// laid over another).
 struct TPageTarget {
   TCanvas* Canvas = nullptr;
   hpgl::Placement Placement;
+  std::optional<hpgl::Color> Tint;
 };
 using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 

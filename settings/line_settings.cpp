@@ -131,6 +131,12 @@ bool ParseGpibAddress(const AnsiString& Text, int& Address, AnsiString& Error) {
   return false;
 }
 
+bool ParseWindowSide(const AnsiString& Text, int& Pixels, AnsiString& Error) {
+  if (ParseDecimal(Trimmed(Text), 0, MaxWindowSide, Pixels)) return true;
+  Error = Substitute(settings_texts::BadWindowSide, {Excerpt(Text)});
+  return false;
+}
+
 bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
   const std::string text = Lower(Trimmed(Text));
   if (text == "true" || text == "false") {
@@ -222,6 +228,13 @@ TSettingKey AdapterKey(TSettingKey key) {
 
 }  // namespace
 
+namespace {
+TSettingKey OnceSet(TSettingKey key) {
+  key.WrittenOnceSet = true;
+  return key;
+}
+}  // namespace
+
 const std::vector<TSettingKey>& SettingKeys() {
   using T = TLineSettings;
   namespace st = settings_texts;
@@ -271,6 +284,12 @@ const std::vector<TSettingKey>& SettingKeys() {
                 "The HP-GL dialect of the files: plotix (the instrument's own), standard or auto "
                 "(default plotix).",
                 &T::Dialect, hpgl::kDialectNames, st::BadDialect),
+      OnceSet(NumberKey("Display", "WindowWidth", "window-width", "PIXELS",
+                        "With --fit true, the window's width (default: as last closed).",
+                        &T::WindowWidth, ParseWindowSide)),
+      OnceSet(NumberKey("Display", "WindowHeight", "window-height", "PIXELS",
+                        "With --fit true, the window's height (default: as last closed).",
+                        &T::WindowHeight, ParseWindowSide)),
   };
   return keys;
 }
@@ -342,6 +361,7 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
   std::string section;
   for (const TSettingKey& key : SettingKeys()) {
     if (key.Wanted && !key.Wanted(Settings)) continue;
+    if (key.WrittenOnceSet && key.Write(Settings) == key.Write(TLineSettings{})) continue;
     if (key.Section != section) {
       section = key.Section;
       out += "[" + section + "]\n";
@@ -446,6 +466,7 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
   std::string newSection;
   for (const TSettingKey& key : SettingKeys()) {
     if (written.count(&key) > 0 || (key.Wanted && !key.Wanted(Settings))) continue;
+    if (key.WrittenOnceSet && key.Write(Settings) == key.Write(TLineSettings{})) continue;
     const std::string line = std::string(key.Key) + "=" + key.Write(Settings);
     if (const auto it = lastOfSection.find(Lower(key.Section)); it != lastOfSection.end()) {
       added[it->second].push_back(line);

@@ -34,6 +34,9 @@
 //                        by each file's head)
 // The three adapter keys are written only once Adapter is not none or the
 // file has them, so that the file of a plain serial line stays as it was.
+//   WindowWidth=0        with Fit on, the window's last outer size in
+//   WindowHeight=0       pixels; 0: not yet known (two thirds of the
+//                        screen). Written once known.
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -80,6 +83,8 @@ struct TLineSettings {
   TGpibAdapter Adapter = gaNone;
   int GpibAddress = 5;  // plotters answer to 5 unless set otherwise
   bool ListenOnly = false;
+  int WindowWidth = 0;
+  int WindowHeight = 0;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -94,6 +99,7 @@ inline constexpr int MaxBitRate = 4000000;
 inline constexpr int MinWaitMs = 100;
 inline constexpr int MaxWaitMs = 3600000;
 inline constexpr int MaxGpibAddress = 30;
+inline constexpr int MaxWindowSide = 32767;
 
 // The port as the component counts it: n for "COMn" (1..256), 0 for a device
 // path (the component's own reading, comm_ports::PortNumber).
@@ -137,6 +143,9 @@ struct TSettingKey {
   // Whether a file that lacks the key gets it for these settings; empty:
   // always. A line the file has is rewritten in any case.
   std::function<bool(const TLineSettings& Settings)> Wanted;
+  // A file without the key gets its line only when its value is not the
+  // default (what the program keeps for itself, as the window's size).
+  bool WrittenOnceSet = false;
 };
 
 // Every key, in the order the file lists them.

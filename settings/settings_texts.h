@@ -43,6 +43,7 @@ inline constexpr char BadParity[] = "パリティは None, Odd, Even のどれ�
 inline constexpr char BadStopBits[] = "ストップビットは 1, 1.5, 2 のどれかです: \"%1\"";
 inline constexpr char BadFlowCtrl[] =
     "フロー制御は RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None のどれかです: \"%1\"";
+inline constexpr char BadWindowSide[] = "ウィンドウの大きさは 0 から 32767 までの整数です: \"%1\"";
 inline constexpr char BadWait[] = "待ち時間は 100 から 3600000 ms までの整数です: \"%1\"";
 inline constexpr char BadDialect[] = "描画方式は plotix, standard, auto のどれかです: \"%1\"";
 inline constexpr char BadAdapter[] = "The adapter is none or prologix: \"%1\"";

@@ -112,7 +112,10 @@ bool TForm1::DialectEverChosen() const {
                      [](const auto& value) { return std::string(value.first->Key) == "Dialect"; });
 }
 
-void TForm1::ApplyDisplaySettings() { SetFitView(DisplaySettings().Fit); }
+void TForm1::ApplyDisplaySettings() {
+  SetFitView(DisplaySettings().Fit);
+  if (FFitView) RestoreWindowSize();
+}
 
 void TForm1::SetFitView(bool Fit) {
   const bool was = FFitView;
@@ -123,8 +126,10 @@ void TForm1::SetFitView(bool Fit) {
     const TLayoutItem& form = MainFormLayout.front();
     SetBounds(Left(), Top(), form.Width, form.Height);
   }
+  SetViewMenu(Fit);
   PlaceControls();
   ShowPlot();
+  ShowViewOrImage();
 }
 
 void TForm1::ShowPlot() {

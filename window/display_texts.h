@@ -50,4 +50,20 @@ inline constexpr char PagesScaledDown[] =
     "縮小して保存しました:";
 inline constexpr char PageScale[] = "%1 ページ目 (1:%2)";
 
+// The plot view of a standard file, with "全体表示" on: its commands in the
+// context menu, and the label's page count ("name  2 / 5").
+inline constexpr char ZoomInItemCaption[] = "拡大";
+inline constexpr char ZoomOutItemCaption[] = "縮小";
+inline constexpr char WholePageItemCaption[] = "ページ全体";
+inline constexpr char RealSizeItemCaption[] = "実寸";
+inline constexpr char NextPageItemCaption[] = "次のページ";
+inline constexpr char PreviousPageItemCaption[] = "前のページ";
+inline constexpr char FirstPageItemCaption[] = "最初のページ";
+inline constexpr char LastPageItemCaption[] = "最後のページ";
+inline constexpr char BackItemCaption[] = "前のプロット";
+inline constexpr char ForwardItemCaption[] = "次のプロット";
+inline constexpr char OverlayItemCaption[] = "重ねて表示…";
+inline constexpr char PageOfPages[] = "%1  %2 / %3";
+inline constexpr char OverlayNeedsStandard[] = "重ねて表示できるのは標準 HP-GL のファイルです: %1";
+
 }  // namespace display_texts

@@ -370,5 +370,8 @@ void TForm1::FormKeyDown(TComponent*, WORD& Key) {
     Key = 0;
     FWaitCancelled = true;
     CommX1->PurgeReceive();  // ends the read that waits
+  } else if (!FOverlayFile.empty()) {
+    Key = 0;
+    RemoveOverlay();
   }
 }

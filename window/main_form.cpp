@@ -121,6 +121,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   FPopupMenu->Add(FFitItem.get());
   FPopupMenu->Add(FSavePictureItem.get());
   SetPopupMenu(FPopupMenu.get());
+  CreateView();
   OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
   OnResize = [this](TComponent* sender) { FormResize(sender); };
@@ -141,6 +142,8 @@ TForm1::~TForm1() {
   // OnDestroy calls into this class: run it while this part still exists.
   DoDestroy();
   SetPopupMenu(nullptr);
+  View1 = nullptr;
+  FViewControl.reset();
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -201,6 +204,11 @@ void TForm1::PlaceControls() {
           if (control == Image1) {
             control->SetBounds(item.Left, item.Top, std::max(item.Width + grownX, 1),
                                std::max(item.Height + grownY, 1));
+            // The plot view takes the picture's place.
+            if (View1 != nullptr) {
+              View1->SetBounds(item.Left, item.Top, std::max(item.Width + grownX, 1),
+                               std::max(item.Height + grownY, 1));
+            }
           } else {
             control->SetTop(item.Top + grownY);  // a label keeps the size it took
           }
@@ -243,11 +251,12 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   // A standard file cut short is shown as far as it was drawn, then told;
   // so is a failed save of the answer to the question below.
   std::exception_ptr cutShort;
+  std::unique_ptr<TStandardPlot> plot;
   try {
     // The file is read once, for the choice of its dialect and its drawing.
-    const TPlotBytes plot = TPlotBytes::Read(PlotFileName);
+    const TPlotBytes bytes = TPlotBytes::Read(PlotFileName);
     TDialect asked = settings.Dialect;
-    const bool looksStandard = plot.Resolve(TDialect::Auto) == TDialect::Standard;
+    const bool looksStandard = bytes.Resolve(TDialect::Auto) == TDialect::Standard;
     if (looksStandard && !DialectEverChosen()) {
       // The one case the original never met: a plainly standard file while
       // the user has never chosen a dialect. Asked once; the answer holds.
@@ -259,10 +268,10 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
       }
       FDialectAnswered = true;
     }
-    dialect = plot.Resolve(asked);
+    dialect = bytes.Resolve(asked);
     if (dialect == TDialect::Plotix) {
       try {
-        DrawHpgl(plot, PlotBitmap->Canvas(), true, PenCycle);
+        DrawHpgl(bytes, PlotBitmap->Canvas(), true, PenCycle);
       } catch (const EInOutError& error) {
         // Cut short in the instrument's dialect: it may be the other one.
         if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
@@ -274,8 +283,10 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
       TBitmap fitted;
       fitted.SetWidth(kPlotSize);
       fitted.SetHeight(kPlotSize);
+      // Read once: the bitmap and the plot view draw from one recording.
+      plot = std::make_unique<TStandardPlot>(bytes, TPlotFrame::Extents);
       try {
-        TStandardPlot(plot, TPlotFrame::Extents).DrawFitted(fitted.Canvas(), kPlotSize, kPlotSize, 0);
+        plot->DrawFitted(fitted.Canvas(), kPlotSize, kPlotSize, 0);
       } catch (const EInOutError& error) {
         if (error.ErrorCode != ReadBeyondEndCode) throw;
         cutShort = std::current_exception();
@@ -291,6 +302,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   FDisplayedFile = PlotFileName;
   FDisplayedDialect = dialect;
   ShowPlot();
+  ViewDisplayed(std::move(plot), FShowingRunPlot);
   Clipboard()->Assign(PlotBitmap);
   if (cutShort) std::rethrow_exception(cutShort);
 }
@@ -360,6 +372,10 @@ void TForm1::Button4Click(TComponent*) {
   PlotBitmap->Canvas()->FillRect(TRect{0, 0, kPlotSize, kPlotSize});
   Image1->Canvas()->Draw(0, 0, PlotBitmap);
   RestartPenCycle();
+  // The plot view gives way to the white picture.
+  FViewPlot.reset();
+  RemoveOverlay();
+  ShowViewOrImage();
 }
 
 void TForm1::CloseQuery(bool& CanClose) {
@@ -371,7 +387,10 @@ void TForm1::CloseQuery(bool& CanClose) {
       Application->HandleException(this);
     }
   }
-  if (!FCapturing) return;
+  if (!FCapturing) {
+    SaveWindowSize();
+    return;
+  }
   FCloseDeferred = true;
   CanClose = false;
 }

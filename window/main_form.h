@@ -25,6 +25,15 @@
 //   500 x 500 plot scaled into it, and grows with the window; saved as
 //   [Display] Fit (display.cpp, as the two around it). Off (the default), the window is the
 //   original one.
+//   With it on, a standard file is shown in a plot view (view.cpp) drawn
+//   at the view's own resolution, as plotix-render draws a PNG of that
+//   size; it zooms (Ctrl++, Ctrl+-, Ctrl+0 whole, Ctrl+1 real size,
+//   Ctrl+wheel, pinch), pans (wheel, scroll bars, dragging, arrows), turns
+//   pages (Page Down, Page Up, Home, End), goes back and forth through the
+//   plots displayed in this run (Alt+Left, Alt+Right, the last 100), and
+//   lays a second file over the one shown ("重ねて表示…"; Esc removes it).
+//   The window then opens at its last size ([Display] WindowWidth and
+//   WindowHeight) or two thirds of the screen.
 // - SavePictureClick, "画像を保存…" in the context menu or Ctrl+S:
 //   the file last displayed as PNG, SVG or PDF, as plotix-render draws it.
 // Display follows the dialect of the settings (plot/plot_file.h): a file
@@ -47,6 +56,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +69,9 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/runtime.h"
 #include "platform/vcl/stdctrls.h"
-#include "settings/line_settings.h"
+#include "platform/vcl/zoom_view.h"
 #include "plot/plot_file.h"
+#include "settings/line_settings.h"
 #include "window/listened_plot.h"
 
 class TCommX;
@@ -177,6 +188,32 @@ class TForm1 : public TForm {
   // The dialog of "画像を保存…".
   TSaveDialog* SaveDialog1() const { return FSaveDialog.get(); }
 
+  // The plot view (view.cpp): shown instead of Image1 while "全体表示" is
+  // on and the file displayed is a standard one.
+  TZoomView* View1 = nullptr;
+  bool ViewShown() const;
+  // The page shown (0-based) and the pages of the file shown.
+  std::size_t ViewPage() const { return FViewPage; }
+  std::size_t ViewPageCount() const;
+  // Shows that page whole (a page beyond the last: the last).
+  void ShowViewPage(std::size_t Page);
+  // The files displayed in this run, oldest first (the last kMaxRunPlots),
+  // and the one shown among them.
+  static constexpr std::size_t kMaxRunPlots = 100;
+  const std::deque<AnsiString>& RunPlots() const { return FRunPlots; }
+  std::size_t RunPlotShown() const { return FRunPlotShown; }
+  // Displays the plot before or after the one shown, as display does.
+  void ShowRunPlot(int Step);
+  // Lays the standard file over the one shown, in kOverlayTint; an
+  // Exception when it is not standard HP-GL or cannot be read.
+  void OverlayPlotFile(const AnsiString& FileName);
+  void RemoveOverlay();
+  const AnsiString& OverlayFile() const { return FOverlayFile; }
+  static constexpr TColor kOverlayTint = 0x0070FF;  // orange
+  // The view's commands, in the context menu while "全体表示" is on.
+  const std::vector<TMenuItem*>& ViewItems() const { return FViewItemList; }
+  void OverlayClick(TComponent* Sender);
+
  private:
   void LoadLayout();
   void ConfigureCommX(const TLineSettings& Settings);
@@ -212,6 +249,16 @@ class TForm1 : public TForm {
   void ShowPlot();
   // Places the picture and the controls under it for the view.
   void PlaceControls();
+  // The view's steps (view.cpp).
+  void CreateView();
+  void ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, bool FromRun);
+  void ShowViewOrImage();
+  void ShowViewCaption();
+  void ViewDrawArea(TCanvas* Canvas, const TViewArea& Area);
+  void SetViewMenu(bool On);
+  void RestoreWindowSize();
+  void SaveWindowSize();
+  void ZoomRealSize();
   // Changes one key of the settings file (merged, every other line kept);
   // false when the user declined to replace an unreadable file.
   bool SaveSetting(const std::function<void(TLineSettings&)>& Change, bool ReportProblem);
@@ -275,6 +322,19 @@ class TForm1 : public TForm {
   std::unique_ptr<TMenuItem> FFitItem;
   std::unique_ptr<TMenuItem> FSavePictureItem;
   std::unique_ptr<TPopupMenu> FPopupMenu;
+  // The view: the standard plot shown (its recording), its page, the run's
+  // files, the overlay.
+  std::unique_ptr<TZoomView> FViewControl;
+  std::unique_ptr<TStandardPlot> FViewPlot;
+  std::size_t FViewPage = 0;
+  std::deque<AnsiString> FRunPlots;
+  std::size_t FRunPlotShown = 0;
+  bool FShowingRunPlot = false;  // a display that goes back or forth in the run
+  std::unique_ptr<TStandardPlot> FOverlayPlot;
+  AnsiString FOverlayFile;
+  std::vector<std::unique_ptr<TMenuItem>> FViewItems;
+  std::vector<TMenuItem*> FViewItemList;
+  bool FViewMenuOn = false;
 };
 
 // "yymmddhhnn" of the current local date and time.

@@ -277,6 +277,26 @@ void QtCanvas::Draw(int x, int y, TGraphic* graphic) {
   }
 }
 
+void QtCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
+  auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+  if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+  const QImage source = bitmap->GetImpl()->image;
+  const QRectF target(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+  // Only the part that lands on the canvas is scaled: a rectangle many times
+  // the canvas's size costs no more than the canvas.
+  const QRectF visible = target & QRectF(Extent());
+  if (visible.isEmpty()) return;
+  const double scaleX = target.width() / source.width(), scaleY = target.height() / source.height();
+  const QRectF from((visible.left() - target.left()) / scaleX,
+                    (visible.top() - target.top()) / scaleY, visible.width() / scaleX,
+                    visible.height() / scaleY);
+  if (QPainter* painter = BeginPaint()) {
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, scaleX < 1 || scaleY < 1);
+    painter->drawImage(visible, source, from);
+    EndPaint(painter, visible.toAlignedRect());
+  }
+}
+
 QPainter* ImageCanvas::BeginPaint() {
   QImage* image = FImage();
   if (image == nullptr || !FPainter.begin(image)) return nullptr;
@@ -506,10 +526,30 @@ std::shared_ptr<const GlyphStamp> StampFor(const LabelFace& face, char32_t c,
 
 }  // namespace
 
+namespace {
+
+// True when points that lie `reach` or less from the rectangle all miss it:
+// the drawing is far outside a raster (a small part of a zoomed plot), and
+// the painter need not be started for it.
+bool Outside(std::span<const TPointF> points, const QRect& extent, double reach) {
+  double left = points[0].X, right = left, top = points[0].Y, bottom = top;
+  for (const TPointF& p : points) {
+    left = std::min(left, p.X);
+    right = std::max(right, p.X);
+    top = std::min(top, p.Y);
+    bottom = std::max(bottom, p.Y);
+  }
+  return right + reach < extent.left() || left - reach > extent.right() + 1 ||
+         bottom + reach < extent.top() || top - reach > extent.bottom() + 1;
+}
+
+}  // namespace
+
 void QtCanvas::PolylineF(std::span<const TPointF> points) {
   if (points.empty()) return;
   QImage* raster = Raster();
   double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
+  if (raster != nullptr && Outside(points, Extent(), width / 2 + 2)) return;
   // On a raster a pen up to a pixel and a half wide is one pixel wide,
   // set pixel by pixel without smoothing (as the plotter's own dialect and
   // other HP-GL viewers draw): many times faster than outlines stroked and
@@ -560,6 +600,12 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
 }
 
 void QtCanvas::PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule) {
+  if (Raster() != nullptr &&
+      std::all_of(rings.begin(), rings.end(), [&](const std::vector<TPointF>& ring) {
+        return ring.empty() || Outside(ring, Extent(), 2);
+      })) {
+    return;
+  }
   QPainterPath path;
   path.setFillRule(rule == TFillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
   for (const std::vector<TPointF>& ring : rings) {
@@ -586,6 +632,14 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   if (drawn.isEmpty() || !(layout.Height > 0) || !std::isfinite(layout.Height) ||
       !std::isfinite(run) || !std::isfinite(layout.CellWidth) || !std::isfinite(layout.Slant)) {
     return;
+  }
+  if (Raster() != nullptr) {
+    // However it is turned, slanted and anchored, a label stays within its
+    // box's diagonal (twice over, for a generous cell) of its anchor.
+    const double cell = std::max(layout.CellWidth, 2 * layout.Height);
+    const double reach = 2 * (static_cast<double>(drawn.size()) * cell + layout.Height) *
+                         (1 + std::abs(layout.Slant));
+    if (Outside(std::span<const TPointF>(&at, 1), Extent(), reach)) return;
   }
   vcl_qt::EnsureGuiApplication();
   const std::lock_guard<std::mutex> hold(TextLock());

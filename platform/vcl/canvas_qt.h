@@ -21,6 +21,7 @@ class QtCanvas : public TCanvas {
   int TextWidth(const AnsiString& text) override;
   void FillRect(const TRect& rect) override;
   void Draw(int x, int y, TGraphic* graphic) override;
+  void StretchDraw(const TRect& rect, TGraphic* graphic) override;
   void PolylineF(std::span<const TPointF> points) override;
   void PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule) override;
   void TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout) override;

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,10 +16,12 @@
 #include <QPalette>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/vcl/canvas_qt.h"
@@ -387,4 +390,16 @@ void TForm::ControlInvalidated(TControl* control) {
   if (!FForm || !FForm->overlay || widget == nullptr || !FForm->window) return;
   const QPoint origin = widget->mapTo(FForm->window, QPoint(0, 0));
   FForm->overlay->Erase(QRect(origin, widget->size()));
+}
+
+TRect ScreenWorkArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  const QRect area = screen->availableGeometry();
+  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+int ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen == nullptr ? 96 : static_cast<int>(std::lround(screen->logicalDotsPerInch()));
 }

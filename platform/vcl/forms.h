@@ -104,6 +104,11 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// The screen's area for windows (less docks and panels), and its logical
+// pixels per inch; of the primary screen. Empty, and 96, without a screen.
+TRect ScreenWorkArea();
+int ScreenPixelsPerInch();
+
 // A top-level window. Left and Top place its outer frame on the screen;
 // Width and Height are its outer size, frame and title bar included;
 // ClientWidth and ClientHeight the area its controls live in.

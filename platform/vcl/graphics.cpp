@@ -28,6 +28,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) { PenPos = {x + Text
 int TCanvas::TextWidth(const AnsiString&) { return 0; }
 void TCanvas::FillRect(const TRect&) {}
 void TCanvas::Draw(int, int, TGraphic*) {}
+void TCanvas::StretchDraw(const TRect&, TGraphic*) {}
 void TCanvas::PolylineF(std::span<const TPointF>) {}
 void TCanvas::PolygonF(std::span<const std::vector<TPointF>>, TFillRule) {}
 void TCanvas::TextOutF(TPointF, const AnsiString&, const TTextLayout&) {}

@@ -162,6 +162,9 @@ class TCanvas {
   virtual int TextWidth(const AnsiString& text);
   virtual void FillRect(const TRect& rect);
   virtual void Draw(int x, int y, TGraphic* graphic);
+  // The whole graphic scaled into the rectangle: smoothly when it shrinks,
+  // each pixel a sharp square when it grows.
+  virtual void StretchDraw(const TRect& rect, TGraphic* graphic);
 
   // Fine drawing (see the top of this file). A polyline of one point, or
   // of points all in one place, is a dot as wide as the pen.

@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menu_impl.h"
 #include "platform/vcl/qt_bridge.h"
@@ -30,6 +32,13 @@ void TMenuItem::SetCaption(const AnsiString& caption) {
 void TMenuItem::SetShortCut(const AnsiString& shortCut) {
   FShortCut = shortCut;
   if (FImpl->action) FImpl->action->setShortcut(QKeySequence(QString::fromLatin1(shortCut.c_str())));
+}
+
+void TMenuItem::AddShortCut(const AnsiString& shortCut) {
+  if (!FImpl->action) return;
+  QList<QKeySequence> keys = FImpl->action->shortcuts();
+  keys.append(QKeySequence(QString::fromLatin1(shortCut.c_str())));
+  FImpl->action->setShortcuts(keys);
 }
 
 void TMenuItem::SetChecked(bool checked) {
@@ -58,6 +67,13 @@ TPopupMenu::~TPopupMenu() { delete FImpl->menu.data(); }
 void TPopupMenu::Add(TMenuItem* item) {
   FItems.push_back(item);
   if (FImpl->menu && item->GetImpl()->action) FImpl->menu->addAction(item->GetImpl()->action);
+}
+
+void TPopupMenu::Remove(TMenuItem* item) {
+  const auto at = std::find(FItems.begin(), FItems.end(), item);
+  if (at == FItems.end()) return;
+  FItems.erase(at);
+  if (FImpl->menu && item->GetImpl()->action) FImpl->menu->removeAction(item->GetImpl()->action);
 }
 
 void TPopupMenu::Popup(int x, int y) {

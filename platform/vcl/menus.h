@@ -21,6 +21,9 @@ class TMenuItem : public TComponent {
   // "Ctrl+Shift+S"; empty for none.
   const AnsiString& ShortCut() const { return FShortCut; }
   void SetShortCut(const AnsiString& shortCut);
+  // Another key combination that runs the item too, not shown beside it
+  // (Ctrl+= beside Ctrl++, on keyboards whose plus needs Shift).
+  void AddShortCut(const AnsiString& shortCut);
 
   // A check mark beside the caption. Choosing the item does not change it;
   // its OnClick does, as the class library has it.
@@ -48,6 +51,8 @@ class TPopupMenu : public TComponent {
 
   // The item joins the menu (the menu does not own it).
   void Add(TMenuItem* item);
+  // The item leaves the menu (nothing when it is not in it).
+  void Remove(TMenuItem* item);
   const std::vector<TMenuItem*>& Items() const { return FItems; }
 
   // Shows the menu with its top left corner at the screen point; returns at

@@ -116,12 +116,12 @@ def skipped(missing):
     return SKIP
 
 
-def start_xvfb(session):
+def start_xvfb(session, screen="1024x768x24"):
     """A virtual display on a free number, which Xvfb chooses and reports."""
     read_end, write_end = os.pipe()
     # -noreset: by default the server resets when its last client leaves,
     # and a client connecting meanwhile (the next plotix-disp) is refused.
-    proc = session.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+    proc = session.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                                   "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
     os.close(write_end)
     # It writes the number and the newline apart; the pipe stays open until

@@ -1,0 +1,37 @@
+#include "plot/plot_view.h"
+
+hpgl::Placement ViewPlacement(const hpgl::Bounds& page, const TViewArea& area) {
+  const hpgl::Placement whole =
+      hpgl::FitInto(page, area.PictureWidth, area.PictureHeight, kFitMargin);
+  return {whole.scale * area.Zoom, whole.offsetX * area.Zoom + area.OffsetX,
+          whole.offsetY * area.Zoom + area.OffsetY};
+}
+
+void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
+                  const TViewArea& area, std::optional<TColor> Tint, const hpgl::Bounds* FitBox) {
+  const std::vector<hpgl::Bounds>& pages = plot.Pages();
+  if (Page >= pages.size()) return;
+  const hpgl::Placement placement = ViewPlacement(FitBox != nullptr ? *FitBox : pages[Page], area);
+  std::optional<hpgl::Color> tint;
+  if (Tint) {
+    tint = hpgl::Color{static_cast<std::uint8_t>(*Tint & 0xFF),
+                       static_cast<std::uint8_t>((*Tint >> 8) & 0xFF),
+                       static_cast<std::uint8_t>((*Tint >> 16) & 0xFF)};
+  }
+  plot.Draw([&](std::size_t page) {
+    TPageTarget target;
+    if (page == Page) {
+      target.Canvas = Canvas;
+      target.Placement = placement;
+      target.Tint = tint;
+    }
+    return target;
+  });
+}
+
+double RealSizeZoom(const hpgl::Bounds& page, int PictureWidth, int PictureHeight,
+                    int PixelsPerInch) {
+  const double whole = hpgl::FitInto(page, PictureWidth, PictureHeight, kFitMargin).scale;
+  const double real = hpgl::kMillimetresPerUnit / 25.4 * PixelsPerInch;
+  return whole > 0 ? real / whole : 1;
+}

@@ -1,0 +1,118 @@
+// How long the window's plot view takes to draw the largest standard file of
+// the benchmark corpus (tools/make-standard-corpus.py, its 2.9 MB CAD
+// drawing) from its recording in a 1600 x 1200 view: the whole page, a view
+// zoomed 8 times about the centre, and one pan step (what one arrow key
+// redraws: the view's pixels moved and a 48-pixel strip drawn). Goals: 50,
+// 50 and 16 ms. The peak resident memory is the counter PeakRssMB.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/zoom_view.h"
+#include "plot/plot_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The corpus's largest file, written once per run.
+const fs::path& LargestStandardFile() {
+  static const fs::path largest = [] {
+    const fs::path folder =
+        fs::temp_directory_path() / ("plotix-view-bench-" + std::to_string(::getpid()));
+    const std::string command = std::string("python3 ") + PLOTIX_STANDARD_CORPUS_SCRIPT + " " +
+                                folder.string() + " >/dev/null";
+    if (std::system(command.c_str()) != 0) std::abort();
+    fs::path best;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (best.empty() || entry.file_size() > fs::file_size(best)) best = entry.path();
+    }
+    return best;
+  }();
+  return largest;
+}
+
+double PeakRssMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// A shown window holding a 1600 x 1200 view of the file's first page.
+struct ViewFixture {
+  ViewFixture() : plot(LargestStandardFile().string(), TPlotFrame::Extents) {
+    form = new TForm(Application);
+    form->SetBounds(0, 0, 1700, 1300);
+    view = new TZoomView(form);
+    view->SetBounds(0, 0, 1600, 1200);
+    view->OnDrawArea = [this](TComponent*, TCanvas* canvas, const TViewArea& area) {
+      DrawPlotView(plot, 0, canvas, area);
+    };
+    form->Show();
+    Application->ProcessMessages();
+  }
+  ~ViewFixture() { delete form; }
+  TStandardPlot plot;
+  TForm* form = nullptr;
+  TZoomView* view = nullptr;
+};
+
+void Finish(benchmark::State& state, const ViewFixture& fixture) {
+  state.counters["FileKB"] = fs::file_size(LargestStandardFile()) / 1024.0;
+  state.counters["Recorded"] = fixture.plot.Recorded() ? 1 : 0;
+  state.counters["PeakRssMB"] = PeakRssMB();
+}
+
+void WholePage(benchmark::State& state) {
+  ViewFixture fixture;
+  for (auto _ : state) {
+    fixture.view->Changed();
+    fixture.view->Render();
+  }
+  Finish(state, fixture);
+}
+BENCHMARK(WholePage)->Unit(benchmark::kMillisecond);
+
+void ZoomedView(benchmark::State& state) {
+  ViewFixture fixture;
+  fixture.view->SetZoom(8);
+  for (auto _ : state) {
+    fixture.view->Changed();
+    fixture.view->Render();
+  }
+  Finish(state, fixture);
+}
+BENCHMARK(ZoomedView)->Unit(benchmark::kMillisecond);
+
+// Back and forth by one arrow key's step, so that every step pans.
+void PanStep(benchmark::State& state) {
+  ViewFixture fixture;
+  fixture.view->SetZoom(8);
+  fixture.view->Render();
+  int direction = 1;
+  for (auto _ : state) {
+    fixture.view->ScrollBy(direction * TZoomView::kArrowStep, 0);
+    fixture.view->Render();
+    direction = -direction;
+  }
+  Finish(state, fixture);
+}
+BENCHMARK(PanStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
