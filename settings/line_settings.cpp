@@ -55,6 +55,7 @@ const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
 const char* const DialectNames[] = {"plotix", "standard", "auto"};
+const char* const LanguageChoiceNames[] = {"auto", "ja", "en"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -81,6 +82,7 @@ const char* ParityName(TCommParityBits Parity) { return ParityNames[Parity]; }
 const char* StopBitsName(TCommStopBits StopBits) { return StopBitsNames[StopBits]; }
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl) { return FlowCtrlNames[FlowCtrl]; }
 const char* DialectName(TPlotDialect Dialect) { return DialectNames[Dialect]; }
+const char* LanguageChoiceName(TLanguageChoice Language) { return LanguageChoiceNames[Language]; }
 
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity) { return ParseName(Text, ParityNames, Parity); }
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
@@ -91,6 +93,9 @@ bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl) {
 }
 bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect) {
   return ParseName(Text, DialectNames, Dialect);
+}
+bool ParseLanguageChoice(const AnsiString& Text, TLanguageChoice& Language) {
+  return ParseName(Text, LanguageChoiceNames, Language);
 }
 
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
@@ -104,25 +109,25 @@ bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
     Port = text;
     return true;
   }
-  Error = Substitute(settings_texts::BadPort, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadPort), {Excerpt(Text)});
   return false;
 }
 
 bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 1, MaxBitRate, BitRate)) return true;
-  Error = Substitute(settings_texts::BadBitRate, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadBitRate), {Excerpt(Text)});
   return false;
 }
 
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 7, 8, CharSize)) return true;
-  Error = Substitute(settings_texts::BadCharSize, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadCharSize), {Excerpt(Text)});
   return false;
 }
 
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), MinWaitMs, MaxWaitMs, Ms)) return true;
-  Error = Substitute(settings_texts::BadWait, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadWait), {Excerpt(Text)});
   return false;
 }
 
@@ -132,7 +137,7 @@ bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
     On = text == "true";
     return true;
   }
-  Error = Substitute(settings_texts::BadSwitch, {Excerpt(Trimmed(Text))});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadSwitch), {Excerpt(Trimmed(Text))});
   return false;
 }
 
@@ -197,12 +202,22 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
           [field, &names, badValue](const AnsiString& text, TLineSettings& settings,
                                     AnsiString& error) {
             if (ParseName(text, names, settings.*field)) return true;
-            error = Substitute(badValue, {Excerpt(Trimmed(text))});
+            error = Substitute(settings_texts::Tr(badValue), {Excerpt(Trimmed(text))});
             return false;
           },
           [field, &names](const TLineSettings& settings) {
             return std::string(names[settings.*field]);
           }};
+}
+
+TSettingKey WrittenOnlyWhenSet(TSettingKey key) {
+  key.WrittenOnlyWhenSet = true;
+  return key;
+}
+
+// A key the file need not get a line for: it holds its default.
+bool LeftOut(const TSettingKey& key, const TLineSettings& settings) {
+  return key.WrittenOnlyWhenSet && key.Write(settings) == key.Write(TLineSettings{});
 }
 
 }  // namespace
@@ -244,6 +259,11 @@ const std::vector<TSettingKey>& SettingKeys() {
                 "The HP-GL dialect of the files: plotix (the instrument's own), standard or auto "
                 "(default plotix).",
                 &T::Dialect, DialectNames, st::BadDialect),
+      WrittenOnlyWhenSet(ChoiceKey("Display", "Language", "language", "LANGUAGE",
+                                   "The window's language: auto (the locale's: Japanese under a "
+                                   "Japanese locale, the original texts under C, English under "
+                                   "any other), ja or en (default auto).",
+                                   &T::Language, LanguageChoiceNames, st::BadLanguage)),
   };
   return keys;
 }
@@ -314,6 +334,7 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
       "; Other keys, sections and comments are kept when the window saves.\n";
   std::string section;
   for (const TSettingKey& key : SettingKeys()) {
+    if (LeftOut(key, Settings)) continue;
     if (key.Section != section) {
       section = key.Section;
       out += "[" + section + "]\n";
@@ -336,12 +357,12 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
     if (ini.What == IniLine::Section) {
       section = ini.Name;
     } else if (ini.What == IniLine::Other) {
-      fault = Substitute(settings_texts::NotKeyValue, {Excerpt(ini.Value)});
+      fault = Substitute(settings_texts::Tr(settings_texts::NotKeyValue), {Excerpt(ini.Value)});
     } else if (ini.What == IniLine::Pair) {
       if (const TSettingKey* key =
               FindSettingKey(section, ini.Name)) {  // else a later version's key
         if (seen[key]++ > 0) {
-          fault = Substitute(settings_texts::KeyTwice, {Excerpt(ini.Name)});
+          fault = Substitute(settings_texts::Tr(settings_texts::KeyTwice), {Excerpt(ini.Name)});
         } else {
           TLineSettings candidate = parsed;
           if (key->Read(ini.Value, candidate, fault)) parsed = candidate;
@@ -406,7 +427,7 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
   std::vector<std::string> atEnd;
   std::string newSection;
   for (const TSettingKey& key : SettingKeys()) {
-    if (written.count(&key) > 0) continue;
+    if (written.count(&key) > 0 || LeftOut(key, Settings)) continue;
     const std::string line = std::string(key.Key) + "=" + key.Write(Settings);
     if (const auto it = lastOfSection.find(Lower(key.Section)); it != lastOfSection.end()) {
       added[it->second].push_back(line);
@@ -443,16 +464,17 @@ TLineSettingsLoad LoadLineSettings(const std::string& Path) {
   if (file.Outcome == TWholeFile::Missing) return result;  // never saved: the defaults
   if (file.Outcome == TWholeFile::Refused) {
     result.Unreadable = true;
-    result.Problem = Substitute(settings_texts::LoadProblem,
-                                {Path, Substitute(settings_texts::Unreadable, {file.Reason})});
+    result.Problem = Substitute(
+        settings_texts::Tr(settings_texts::LoadProblem),
+        {Path, Substitute(settings_texts::Tr(settings_texts::Unreadable), {file.Reason})});
     return result;
   }
   int line = 0;
   AnsiString fault;
   if (!ParseLineSettings(file.Bytes, result.Read, line, fault)) {
-    result.Problem =
-        Substitute(settings_texts::LoadProblem,
-                   {Path, Substitute(settings_texts::AtLine, {std::to_string(line), fault})});
+    result.Problem = Substitute(settings_texts::Tr(settings_texts::LoadProblem),
+                                {Path, Substitute(settings_texts::Tr(settings_texts::AtLine),
+                                                  {std::to_string(line), fault})});
     return result;  // the capture keeps the defaults
   }
   result.Settings = result.Read;
@@ -463,7 +485,8 @@ void SaveLineSettings(const TLineSettings& Settings, const std::string& Path,
                       bool ReplaceUnreadable) {
   const TWholeFile file = ReadWholeFile(Path, MaxLineSettingsFileSize);
   const auto fail = [&](const AnsiString& reason, int code) {
-    throw EInOutError(Substitute(settings_texts::SaveFailed, {Path, reason}), code);
+    throw EInOutError(Substitute(settings_texts::Tr(settings_texts::SaveFailed), {Path, reason}),
+                      code);
   };
   if (!file.Regular) fail(file.Reason, EINVAL);  // a device or a FIFO is never written into
   if (file.Outcome == TWholeFile::Refused && !ReplaceUnreadable) fail(file.Reason, EACCES);
@@ -493,6 +516,6 @@ bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const Ans
     Overrides.Values.emplace_back(&key, Value);
     return true;
   }
-  Error = Substitute(settings_texts::NotKeyValue, {Excerpt(Key)});
+  Error = Substitute(settings_texts::Tr(settings_texts::NotKeyValue), {Excerpt(Key)});
   return false;
 }

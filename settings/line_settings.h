@@ -26,6 +26,8 @@
 //   Dialect=plotix       the HP-GL spoken by the files: plotix (the
 //                        instrument's own), standard, or auto (told apart
 //                        by each file's head)
+//   Language=auto        the window's language: auto (the locale's), ja or
+//                        en; written only once it is not auto
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -52,6 +54,9 @@
 // The HP-GL dialect files are drawn in; auto looks at each file.
 enum TPlotDialect { pdPlotix, pdStandard, pdAuto };
 
+// The window's language: the locale's, or one chosen.
+enum TLanguageChoice { lcAuto, lcJapanese, lcEnglish };
+
 struct TLineSettings {
   AnsiString Port = "COM1";
   int BitRate = 38400;
@@ -65,6 +70,7 @@ struct TLineSettings {
   bool AnswerQueries = true;
   bool Fit = false;
   TPlotDialect Dialect = pdPlotix;
+  TLanguageChoice Language = lcAuto;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -93,10 +99,12 @@ const char* ParityName(TCommParityBits Parity);
 const char* StopBitsName(TCommStopBits StopBits);
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl);
 const char* DialectName(TPlotDialect Dialect);
+const char* LanguageChoiceName(TLanguageChoice Language);  // auto, ja, en
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity);
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits);
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl);
 bool ParseDialect(const AnsiString& Text, TPlotDialect& Dialect);
+bool ParseLanguageChoice(const AnsiString& Text, TLanguageChoice& Language);
 // Each checks the text and its range; on failure Error says why (UTF-8
 // text of the settings' own messages).
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
@@ -117,6 +125,9 @@ struct TSettingKey {
   std::function<bool(const AnsiString& Text, TLineSettings& Settings, AnsiString& Error)> Read;
   // The field as the file holds it.
   std::function<std::string(const TLineSettings& Settings)> Write;
+  // A key added after files were in use: while it holds its default, a file
+  // that lacks it gains no line, so that saving changes no more than asked.
+  bool WrittenOnlyWhenSet = false;
 };
 
 // Every key, in the order the file lists them.
@@ -176,7 +187,7 @@ struct TLineOverrides {
 
 // One setting given by its file key ("Port", "BitRate", "DataBits",
 // "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence",
-// "ShowAfterCapture", "AnswerQueries", "Fit", "Dialect"), checked as in the file; false with the fault
-// in Error.
+// "ShowAfterCapture", "AnswerQueries", "Fit", "Dialect", "Language"), checked as in the file; false
+// with the fault in Error.
 bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
                      AnsiString& Error);

@@ -17,6 +17,7 @@
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/settings_texts.h"
 #include "window/listened_plot.h"
 #include "window/main_form.h"
 #include "window/texts.h"
@@ -60,7 +61,7 @@ void TForm1::StartListening() {
   FLastPlotFile.clear();
   FListenDisplayFailure = nullptr;
   FListenItem->SetChecked(true);
-  Button2->SetCaption(texts::ListeningCaption);
+  Button2->SetCaption(texts::Tr(texts::ListeningCaption));
   if (!FListenTimer) {
     FListenTimer = std::make_unique<TTimer>(nullptr);
     FListenTimer->OnTimer = [this](TComponent*) { ListenTick(); };
@@ -101,7 +102,7 @@ void TForm1::CloseListenPort() {
   CommX1->Close();
   comm_ports::DefineDevice(DevicePathPortNo, std::string());
   FListenItem->SetChecked(false);
-  Button2->SetCaption(texts::ReceiveCaption);
+  Button2->SetCaption(texts::Tr(texts::ReceiveCaption));
 }
 
 void TForm1::ArmListenTimer() {
@@ -234,8 +235,8 @@ void TForm1::EndListenPlot(bool Display) {
 }
 
 void TForm1::ShowListenState() {
-  Label1->SetCaption(FLastPlotFile + texts::PlotsStoredBefore + std::to_string(FPlotsStored) +
-                     texts::PlotsStoredAfter);
+  Label1->SetCaption(settings_texts::Substitute(texts::Tr(texts::PlotsStored),
+                                                {FLastPlotFile, std::to_string(FPlotsStored)}));
 }
 
 void TForm1::FormKeyDown(TComponent*, WORD& Key) {
