@@ -13,6 +13,7 @@
 #include "platform/win32/serial_devices.h"
 #include "plotix_version.h"
 #include "settings/line_settings.h"
+#include "window/language.h"
 #include "window/main_form.h"
 
 namespace {
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plotix-disp: %s\n", noDisplay.c_str());
     return 1;
   }
+
+  // The window's language: --language, else the settings file's (what of it
+  // can be read; the window tells of a damaged file), else the locale's.
+  TLineSettings settings = LoadLineSettings().Read;
+  overrides.ApplyTo(settings);
+  UseLanguage(settings.Language);
 
   // The menu entry's name (packaging/org.plotix.Disp.desktop).
   Application->SetDesktopFileName("org.plotix.Disp");

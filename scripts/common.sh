@@ -7,7 +7,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Debian packages the tool, its tests and its tools need.
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev ccache
-  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fonts-liberation2
   qt6-svg-dev libpng-dev hp2xx
@@ -31,17 +31,25 @@ ensure_packages() {
     sudo_if_needed apt-get update -qq
     sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
   fi
-  ensure_japanese_locale
+  ensure_locales
 }
 
-# The window speaks Japanese; the tests of Qt's own translated dialogs run in
-# a Japanese locale, which a fresh system has not generated.
-ensure_japanese_locale() {
-  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && return 0
-  echo "Generating the locale ja_JP.UTF-8"
-  if [ -f /etc/locale.gen ] && ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
-    echo 'ja_JP.UTF-8 UTF-8' | sudo_if_needed tee -a /etc/locale.gen >/dev/null
-  fi
+# The window speaks the user's language: its tests run it, and Qt's own
+# translated dialogs, under a Japanese, an English and a German locale, which
+# a fresh system has not generated.
+test_locales=(ja_JP en_US de_DE)
+ensure_locales() {
+  local missing=()
+  for l in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || missing+=("$l")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Generating the locales: ${missing[*]/%/.UTF-8}"
+  for l in "${missing[@]}"; do
+    if [ -f /etc/locale.gen ] && ! grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen; then
+      echo "$l.UTF-8 UTF-8" | sudo_if_needed tee -a /etc/locale.gen >/dev/null
+    fi
+  done
   sudo_if_needed locale-gen >/dev/null
 }
 

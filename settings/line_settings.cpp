@@ -55,6 +55,7 @@ const char* const ParityNames[] = {"None", "Odd", "Even"};
 const char* const StopBitsNames[] = {"1", "1.5", "2"};
 const char* const FlowCtrlNames[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
 const char* const AdapterNames[] = {"none", "prologix"};
+const char* const LanguageChoiceNames[] = {"auto", "ja", "en"};
 
 template <class TEnum, std::size_t N>
 bool ParseName(const AnsiString& text, const char* const (&names)[N], TEnum& value) {
@@ -80,6 +81,7 @@ int ReadsForFirstByte(const TLineSettings& Settings) {
 const char* ParityName(TCommParityBits Parity) { return ParityNames[Parity]; }
 const char* StopBitsName(TCommStopBits StopBits) { return StopBitsNames[StopBits]; }
 const char* FlowCtrlName(TCommFlowCtrls FlowCtrl) { return FlowCtrlNames[FlowCtrl]; }
+const char* LanguageChoiceName(TLanguageChoice Language) { return LanguageChoiceNames[Language]; }
 
 bool ParseParity(const AnsiString& Text, TCommParityBits& Parity) { return ParseName(Text, ParityNames, Parity); }
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits) {
@@ -90,6 +92,9 @@ bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl) {
 }
 bool ParseDialect(const AnsiString& Text, TDialect& Dialect) {
   return ParseName(Text, hpgl::kDialectNames, Dialect);
+}
+bool ParseLanguageChoice(const AnsiString& Text, TLanguageChoice& Language) {
+  return ParseName(Text, LanguageChoiceNames, Language);
 }
 
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
@@ -103,25 +108,25 @@ bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error) {
     Port = text;
     return true;
   }
-  Error = Substitute(settings_texts::BadPort, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadPort), {Excerpt(Text)});
   return false;
 }
 
 bool ParseBitRate(const AnsiString& Text, int& BitRate, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 1, MaxBitRate, BitRate)) return true;
-  Error = Substitute(settings_texts::BadBitRate, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadBitRate), {Excerpt(Text)});
   return false;
 }
 
 bool ParseCharSize(const AnsiString& Text, int& CharSize, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 7, 8, CharSize)) return true;
-  Error = Substitute(settings_texts::BadCharSize, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadCharSize), {Excerpt(Text)});
   return false;
 }
 
 bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), MinWaitMs, MaxWaitMs, Ms)) return true;
-  Error = Substitute(settings_texts::BadWait, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadWait), {Excerpt(Text)});
   return false;
 }
 
@@ -143,7 +148,7 @@ bool ParseSwitch(const AnsiString& Text, bool& On, AnsiString& Error) {
     On = text == "true";
     return true;
   }
-  Error = Substitute(settings_texts::BadSwitch, {Excerpt(Trimmed(Text))});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadSwitch), {Excerpt(Trimmed(Text))});
   return false;
 }
 
@@ -211,7 +216,7 @@ TSettingKey ChoiceKey(const char* section, const char* key, const char* option,
           [field, &names, badValue](const AnsiString& text, TLineSettings& settings,
                                     AnsiString& error) {
             if (ParseName(text, names, settings.*field)) return true;
-            error = Substitute(badValue, {Excerpt(Trimmed(text))});
+            error = Substitute(settings_texts::Tr(badValue), {Excerpt(Trimmed(text))});
             return false;
           },
           [field, &names](const TLineSettings& settings) {
@@ -226,13 +231,16 @@ TSettingKey AdapterKey(TSettingKey key) {
   return key;
 }
 
-}  // namespace
-
-namespace {
-TSettingKey OnceSet(TSettingKey key) {
-  key.WrittenOnceSet = true;
+TSettingKey WrittenOnlyWhenSet(TSettingKey key) {
+  key.WrittenOnlyWhenSet = true;
   return key;
 }
+
+// A key the file need not get a line for: it holds its default.
+bool LeftOut(const TSettingKey& key, const TLineSettings& settings) {
+  return key.WrittenOnlyWhenSet && key.Write(settings) == key.Write(TLineSettings{});
+}
+
 }  // namespace
 
 const std::vector<TSettingKey>& SettingKeys() {
@@ -284,12 +292,17 @@ const std::vector<TSettingKey>& SettingKeys() {
                 "The HP-GL dialect of the files: plotix (the instrument's own), standard or auto "
                 "(default plotix).",
                 &T::Dialect, hpgl::kDialectNames, st::BadDialect),
-      OnceSet(NumberKey("Display", "WindowWidth", "window-width", "PIXELS",
+      WrittenOnlyWhenSet(NumberKey("Display", "WindowWidth", "window-width", "PIXELS",
                         "With --fit true, the window's width (default: as last closed).",
                         &T::WindowWidth, ParseWindowSide)),
-      OnceSet(NumberKey("Display", "WindowHeight", "window-height", "PIXELS",
+      WrittenOnlyWhenSet(NumberKey("Display", "WindowHeight", "window-height", "PIXELS",
                         "With --fit true, the window's height (default: as last closed).",
                         &T::WindowHeight, ParseWindowSide)),
+      WrittenOnlyWhenSet(ChoiceKey("Display", "Language", "language", "LANGUAGE",
+                                   "The window's language: auto (the locale's: Japanese under a "
+                                   "Japanese locale, the original texts under C, English under "
+                                   "any other), ja or en (default auto).",
+                                   &T::Language, LanguageChoiceNames, st::BadLanguage)),
   };
   return keys;
 }
@@ -361,7 +374,7 @@ std::string FormatLineSettings(const TLineSettings& Settings) {
   std::string section;
   for (const TSettingKey& key : SettingKeys()) {
     if (key.Wanted && !key.Wanted(Settings)) continue;
-    if (key.WrittenOnceSet && key.Write(Settings) == key.Write(TLineSettings{})) continue;
+    if (LeftOut(key, Settings)) continue;
     if (key.Section != section) {
       section = key.Section;
       out += "[" + section + "]\n";
@@ -395,12 +408,12 @@ bool ParseLineSettings(const std::string& Text, TLineSettings& Settings, int& Li
     if (ini.What == IniLine::Section) {
       section = ini.Name;
     } else if (ini.What == IniLine::Other) {
-      fault = Substitute(settings_texts::NotKeyValue, {Excerpt(ini.Value)});
+      fault = Substitute(settings_texts::Tr(settings_texts::NotKeyValue), {Excerpt(ini.Value)});
     } else if (ini.What == IniLine::Pair) {
       if (const TSettingKey* key =
               FindSettingKey(section, ini.Name)) {  // else a later version's key
         if (seen[key]++ > 0) {
-          fault = Substitute(settings_texts::KeyTwice, {Excerpt(ini.Name)});
+          fault = Substitute(settings_texts::Tr(settings_texts::KeyTwice), {Excerpt(ini.Name)});
         } else {
           TLineSettings candidate = parsed;
           if (key->Read(ini.Value, candidate, fault)) parsed = candidate;
@@ -466,7 +479,7 @@ std::string MergeLineSettings(const std::string& Text, const TLineSettings& Sett
   std::string newSection;
   for (const TSettingKey& key : SettingKeys()) {
     if (written.count(&key) > 0 || (key.Wanted && !key.Wanted(Settings))) continue;
-    if (key.WrittenOnceSet && key.Write(Settings) == key.Write(TLineSettings{})) continue;
+    if (written.count(&key) > 0 || LeftOut(key, Settings)) continue;
     const std::string line = std::string(key.Key) + "=" + key.Write(Settings);
     if (const auto it = lastOfSection.find(Lower(key.Section)); it != lastOfSection.end()) {
       added[it->second].push_back(line);
@@ -504,17 +517,18 @@ TLineSettingsLoad LoadLineSettings(const std::string& Path) {
   if (file.Outcome == TWholeFile::Refused) {
     result.Unreadable = true;
     result.DialectChosen = true;
-    result.Problem = Substitute(settings_texts::LoadProblem,
-                                {Path, Substitute(settings_texts::Unreadable, {file.Reason})});
+    result.Problem = Substitute(
+        settings_texts::Tr(settings_texts::LoadProblem),
+        {Path, Substitute(settings_texts::Tr(settings_texts::Unreadable), {file.Reason})});
     return result;
   }
   result.DialectChosen = NamesSettingKey(file.Bytes, "Display", "Dialect");
   int line = 0;
   AnsiString fault;
   if (!ParseLineSettings(file.Bytes, result.Read, line, fault)) {
-    result.Problem =
-        Substitute(settings_texts::LoadProblem,
-                   {Path, Substitute(settings_texts::AtLine, {std::to_string(line), fault})});
+    result.Problem = Substitute(settings_texts::Tr(settings_texts::LoadProblem),
+                                {Path, Substitute(settings_texts::Tr(settings_texts::AtLine),
+                                                  {std::to_string(line), fault})});
     return result;  // the capture keeps the defaults
   }
   result.Settings = result.Read;
@@ -525,7 +539,8 @@ void SaveLineSettings(const TLineSettings& Settings, const std::string& Path,
                       bool ReplaceUnreadable) {
   const TWholeFile file = ReadWholeFile(Path, MaxLineSettingsFileSize);
   const auto fail = [&](const AnsiString& reason, int code) {
-    throw EInOutError(Substitute(settings_texts::SaveFailed, {Path, reason}), code);
+    throw EInOutError(Substitute(settings_texts::Tr(settings_texts::SaveFailed), {Path, reason}),
+                      code);
   };
   if (!file.Regular) fail(file.Reason, EINVAL);  // a device or a FIFO is never written into
   if (file.Outcome == TWholeFile::Refused && !ReplaceUnreadable) fail(file.Reason, EACCES);
@@ -555,6 +570,6 @@ bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const Ans
     Overrides.Values.emplace_back(&key, Value);
     return true;
   }
-  Error = Substitute(settings_texts::NotKeyValue, {Excerpt(Key)});
+  Error = Substitute(settings_texts::Tr(settings_texts::NotKeyValue), {Excerpt(Key)});
   return false;
 }

@@ -37,6 +37,8 @@
 //   WindowWidth=0        with Fit on, the window's last outer size in
 //   WindowHeight=0       pixels; 0: not yet known (two thirds of the
 //                        screen). Written once known.
+//   Language=auto        the window's language: auto (the locale's), ja or
+//                        en; written only once it is not auto
 // Keys and values are matched without regard to letter case; unknown keys and
 // sections are left alone (a later version's file still reads). A key given
 // twice, a line that is no "key=value" or a value out of its range makes the
@@ -67,6 +69,9 @@
 // line), or a GPIB adapter that speaks the Prologix command set.
 enum TGpibAdapter { gaNone, gaPrologix };
 
+// The window's language: the locale's, or one chosen.
+enum TLanguageChoice { lcAuto, lcJapanese, lcEnglish };
+
 struct TLineSettings {
   AnsiString Port = "COM1";
   int BitRate = 38400;
@@ -85,6 +90,7 @@ struct TLineSettings {
   bool ListenOnly = false;
   int WindowWidth = 0;
   int WindowHeight = 0;
+  TLanguageChoice Language = lcAuto;
 
   bool operator==(const TLineSettings&) const = default;
 };
@@ -119,6 +125,8 @@ bool ParseParity(const AnsiString& Text, TCommParityBits& Parity);
 bool ParseStopBits(const AnsiString& Text, TCommStopBits& StopBits);
 bool ParseFlowCtrl(const AnsiString& Text, TCommFlowCtrls& FlowCtrl);
 bool ParseDialect(const AnsiString& Text, TDialect& Dialect);
+const char* LanguageChoiceName(TLanguageChoice Language);  // auto, ja, en
+bool ParseLanguageChoice(const AnsiString& Text, TLanguageChoice& Language);
 // Each checks the text and its range; on failure Error says why (UTF-8
 // text of the settings' own messages).
 bool ParsePort(const AnsiString& Text, AnsiString& Port, AnsiString& Error);
@@ -143,9 +151,9 @@ struct TSettingKey {
   // Whether a file that lacks the key gets it for these settings; empty:
   // always. A line the file has is rewritten in any case.
   std::function<bool(const TLineSettings& Settings)> Wanted;
-  // A file without the key gets its line only when its value is not the
-  // default (what the program keeps for itself, as the window's size).
-  bool WrittenOnceSet = false;
+  // A key added after files were in use: while it holds its default, a file
+  // that lacks it gains no line, so that saving changes no more than asked.
+  bool WrittenOnlyWhenSet = false;
 };
 
 // Every key, in the order the file lists them.
@@ -212,7 +220,7 @@ struct TLineOverrides {
 // One setting given by its file key ("Port", "BitRate", "DataBits",
 // "Parity", "StopBits", "FlowControl", "FirstByteWait", "Silence",
 // "ShowAfterCapture", "AnswerQueries", "Adapter", "GpibAddress", "ListenOnly", "Fit",
-// "Dialect"), checked as in the file; false with the fault
-// in Error.
+// "Dialect", "Language", "WindowWidth", "WindowHeight"), checked as in the file; false
+// with the fault in Error.
 bool SetLineOverride(TLineOverrides& Overrides, const AnsiString& Key, const AnsiString& Value,
                      AnsiString& Error);

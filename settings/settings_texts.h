@@ -1,12 +1,18 @@
 // The texts of the line settings, the dialog "通信設定", the reasons of a
 // failed open and the display dialog's further filters, as readable UTF-8.
-// %1, %2, ... are filled by Substitute.
+// %1, %2, ... are filled by Substitute. What is shown goes through Tr (see
+// window/texts.h); programs that load no catalog show the texts as written.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
+#include "platform/vcl/translations.h"
+
 namespace settings_texts {
+
+// A text of this file in the user's language.
+inline AnsiString Tr(const char* Source) { return Translate("settings_texts", Source); }
 
 // The dialog and the window's context menu.
 inline constexpr char DialogCaption[] = "通信設定";
@@ -29,8 +35,10 @@ inline constexpr char OkCaption[] = "OK";
 inline constexpr char CancelCaption[] = "キャンセル";
 // Parity in the component's order: none, odd, even.
 inline constexpr const char* ParityChoices[] = {"なし", "奇数", "偶数"};
+// translate off: numbers.
 // Stop bits in the component's order: 1, 1.5, 2.
 inline constexpr const char* StopBitsChoices[] = {"1", "1.5", "2"};
+// translate on
 // Flow control in the component's order.
 inline constexpr const char* FlowCtrlChoices[] = {"RTS/CTS",           "DTR/DSR",          "XON/XOFF",
                                                   "半二重 (RTS High)", "半二重 (RTS Low)", "なし"};
@@ -48,6 +56,7 @@ inline constexpr char BadWait[] = "待ち時間は 100 から 3600000 ms まで�
 inline constexpr char BadDialect[] = "描画方式は plotix, standard, auto のどれかです: \"%1\"";
 inline constexpr char BadAdapter[] = "The adapter is none or prologix: \"%1\"";
 inline constexpr char BadGpibAddress[] = "The GPIB address is a whole number from 0 to 30: \"%1\"";
+inline constexpr char BadLanguage[] = "The language is auto, ja or en: \"%1\"";
 inline constexpr char BadSwitch[] = "true か false です: \"%1\"";
 inline constexpr char NotKeyValue[] = "\"キー=値\" の形ではありません: \"%1\"";
 inline constexpr char KeyTwice[] = "%1 が二度あります";
@@ -75,7 +84,9 @@ inline constexpr char DeviceBusy[] = "%1: ほかのプログラムが使用中�
 inline constexpr char NotSerialDevice[] = "%1 is not a serial device";
 inline constexpr char DeviceIsFolder[] = "%1 is a folder";
 inline constexpr char SettingRefused[] = "%1: ドライバが設定を受け付けませんでした（%2）";
+// translate off: the device and the system's own message.
 inline constexpr char OtherFailure[] = "%1: %2";
+// translate on
 // The refused setting.
 inline constexpr char RefusedBitRate[] = "通信速度 %1 bit/s";
 inline constexpr char RefusedCharSize[] = "データビット %1";
@@ -101,6 +112,10 @@ inline std::string Substitute(const char* pattern, std::initializer_list<std::st
     }
   }
   return out;
+}
+inline std::string Substitute(const std::string& pattern,
+                              std::initializer_list<std::string> arguments) {
+  return Substitute(pattern.c_str(), arguments);
 }
 
 }  // namespace settings_texts

@@ -66,7 +66,7 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReads
     return;
   }
 
-  button.SetCaption(texts::ReceivingCaption);
+  button.SetCaption(texts::Tr(texts::ReceivingCaption));
   int previous = 0;
   int beforePrevious = 0;
   for (;;) {
@@ -88,10 +88,12 @@ void ReceivePlot(TCommX& comm, TButton& button, TByteFile& file, int SilentReads
 }  // namespace
 
 AnsiString DeviceGoneMessage(std::uint64_t Stored, const AnsiString& FileName) {
-  const AnsiString message = texts::DeviceGone;
-  if (Stored == 0) return message + "\n" + texts::NothingStored;
-  return message + "\n" + std::to_string(Stored) +
-         (Stored == 1 ? texts::ByteStoredIn : texts::BytesStoredIn) + FileName + ".";
+  const AnsiString message = texts::Tr(texts::DeviceGone);
+  if (Stored == 0) return message + "\n" + texts::Tr(texts::NothingStored);
+  return message + "\n" +
+         settings_texts::Substitute(
+             texts::Tr(Stored == 1 ? texts::ByteStoredIn : texts::BytesStoredIn),
+             {std::to_string(Stored), FileName});
 }
 
 AnsiString MakeTimeStampName() { return FormatDateTime(texts::TimeStampPattern, Now()); }
@@ -189,7 +191,7 @@ void TForm1::Button2Click(TComponent*) {
   TLineSettings settings;
   std::exception_ptr failure;
   try {
-    Button2->SetCaption(texts::WaitingCaption);
+    Button2->SetCaption(texts::Tr(texts::WaitingCaption));
     const AnsiString path =
         AnsiString(texts::CaptureFolder) + MakeTimeStampName() + texts::CaptureExtension;
     CreateCaptureFile(captureFile, path);
@@ -206,7 +208,7 @@ void TForm1::Button2Click(TComponent*) {
 
   // Clean-up, whatever ended the capture; each step acts only on what was
   // acquired, and the first error is the one that is shown.
-  Button2->SetCaption(texts::ReceiveCaption);
+  Button2->SetCaption(texts::Tr(texts::ReceiveCaption));
   if (fileCreated) {
     try {
       CloseFile(captureFile);

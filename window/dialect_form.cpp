@@ -19,12 +19,13 @@ constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_fra
 }  // namespace
 
 TDialectForm::TDialectForm(TComponent* Owner) : TForm(Owner) {
-  dialog_frame::Begin(*this, display_texts::DialectDialogCaption, DialogWidth, DialogHeight);
+  dialog_frame::Begin(*this, display_texts::Tr(display_texts::DialectDialogCaption), DialogWidth,
+                      DialogHeight);
 
   int row = 0;
   for (TRadioButton*& button : DialectButtons) {
     button = new TRadioButton(this);
-    button->SetCaption(display_texts::DialectChoices[row]);
+    button->SetCaption(display_texts::Tr(display_texts::DialectChoices[row]));
     button->SetBounds(ChoiceLeft, FirstRowTop + row * RowStep, DialogWidth - 2 * ChoiceLeft, 20);
     button->SetTabOrder(row);
     ++row;

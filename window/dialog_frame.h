@@ -14,7 +14,7 @@ inline constexpr int ButtonHeight = 25;
 
 // Gives the dialog its caption and the window's font, and a client area of
 // Width x Height.
-void Begin(TForm& Form, const char* Caption, int Width, int Height);
+void Begin(TForm& Form, const AnsiString& Caption, int Width, int Height);
 
 struct TButtons {
   TButton* Ok = nullptr;      // the default: Enter presses it

@@ -86,7 +86,8 @@ void WritePictureFile(const std::string& name, const std::string& bytes) {
   try {
     ReplaceFileContents(name, bytes);
   } catch (const EInOutError& error) {
-    throw Exception(Substitute(display_texts::CannotSavePicture, {name, error.Message}));
+    throw Exception(
+        Substitute(display_texts::Tr(display_texts::CannotSavePicture), {name, error.Message}));
   }
 }
 
@@ -159,7 +160,8 @@ bool TForm1::SaveSetting(const std::function<void(TLineSettings&)>& Change, bool
   const TLineSettingsLoad load = LoadLineSettings(path);
   if (ReportProblem && !load.Problem.empty()) ShowMessage(load.Problem);
   // What could not be read is lost by the save: only when the user says so.
-  if (load.Unreadable && !ConfirmMessage(Substitute(settings_texts::ReplaceUnreadable, {path}))) {
+  if (load.Unreadable &&
+      !ConfirmMessage(Substitute(settings_texts::Tr(settings_texts::ReplaceUnreadable), {path}))) {
     return false;
   }
   TLineSettings settings = load.Read;
@@ -190,11 +192,11 @@ void TForm1::FitClick(TComponent*) {
 
 void TForm1::SavePictureClick(TComponent*) {
   if (FDisplayedFile.empty()) {
-    ShowMessage(display_texts::NothingToSave);
+    ShowMessage(display_texts::Tr(display_texts::NothingToSave));
     return;
   }
   TSaveDialog* dialog = FSaveDialog.get();
-  dialog->Filter = display_texts::SaveFilter;
+  dialog->Filter = display_texts::Tr(display_texts::SaveFilter);
   dialog->DefaultExt = display_texts::SaveDefaultExtension;
   // No question from the dialog: SavePicture asks once for every file the
   // plot's pages would replace, which only the drawing tells.
@@ -210,7 +212,7 @@ void TForm1::SavePictureClick(TComponent*) {
   const std::vector<AnsiString> written = SavePicture(dialog->FileName, &notes);
   AnsiString message;
   if (written.size() > 1) {
-    message = Substitute(display_texts::LaterPagesSaved, {std::to_string(written.size())}) +
+    message = Substitute(display_texts::Tr(display_texts::LaterPagesSaved), {std::to_string(written.size())}) +
               NameLines(written, 1);
   }
   if (!notes.empty()) message += (message.empty() ? "" : "\n\n") + notes;
@@ -218,17 +220,18 @@ void TForm1::SavePictureClick(TComponent*) {
 }
 
 std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName, AnsiString* Notes) {
-  if (FDisplayedFile.empty()) throw Exception(display_texts::NothingToSave);
+  if (FDisplayedFile.empty()) throw Exception(display_texts::Tr(display_texts::NothingToSave));
   TPictureFormat format;
   if (!FormatOfName(FileName, format)) {
-    throw Exception(Substitute(display_texts::UnknownPictureFormat, {FileName}));
+    throw Exception(Substitute(display_texts::Tr(display_texts::UnknownPictureFormat), {FileName}));
   }
   std::int32_t penCycle = 0;  // as plotix-render draws each file
   TPictureOptions options;  // the drawing's extents, the default size
   options.Dialect = FDisplayedDialect;
   const TPlotPicture picture = MakePicture(FDisplayedFile, format, options, penCycle);
   if (picture.Failure != TPlotPicture::None || picture.Files.empty()) {
-    AnsiString message = Substitute(display_texts::CannotMakePicture, {FDisplayedFile});
+    AnsiString message =
+        Substitute(display_texts::Tr(display_texts::CannotMakePicture), {FDisplayedFile});
     if (!picture.DrawError.empty()) message += "\n" + picture.DrawError;
     throw Exception(message);
   }

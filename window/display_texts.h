@@ -1,9 +1,15 @@
 // The texts of the display's additions: the dialog "描画方式", the context
 // menu's items "全体表示" and "画像を保存…", and their messages, as readable
-// UTF-8. %1, %2, ... are filled by settings_texts::Substitute.
+// UTF-8. %1, %2, ... are filled by settings_texts::Substitute. The window
+// shows each through Tr (see window/texts.h).
 #pragma once
 
+#include "platform/vcl/translations.h"
+
 namespace display_texts {
+
+// A text of this file in the user's language.
+inline AnsiString Tr(const char* Source) { return Translate("display_texts", Source); }
 
 // The dialog "描画方式" and its item in the context menu.
 inline constexpr char DialectDialogCaption[] = "描画方式";
@@ -27,7 +33,9 @@ inline constexpr char FitItemCaption[] = "全体表示";
 // Saving the picture of the file last displayed.
 inline constexpr char SaveItemCaption[] = "画像を保存…";
 inline constexpr char SaveFilter[] = "PNG 画像|*.png|SVG 画像|*.svg|PDF 文書|*.pdf";
+// translate off: a file name's extension.
 inline constexpr char SaveDefaultExtension[] = "png";
+// translate on
 inline constexpr char NothingToSave[] =
     "保存する画像がありません。先に「データ表示」でファイルを表示してください。";
 inline constexpr char UnknownPictureFormat[] =

@@ -27,20 +27,24 @@ std::vector<AnsiString> Names(std::initializer_list<const char*> names) {
   return std::vector<AnsiString>(names.begin(), names.end());
 }
 
+// Choices in the user's language.
 template <std::size_t N>
 std::vector<AnsiString> Names(const char* const (&names)[N]) {
-  return std::vector<AnsiString>(names, names + N);
+  std::vector<AnsiString> shown;
+  for (const char* name : names) shown.push_back(settings_texts::Tr(name));
+  return shown;
 }
 
 }  // namespace
 
 TLineSettingsForm::TLineSettingsForm(TComponent* Owner) : TForm(Owner) {
-  dialog_frame::Begin(*this, settings_texts::DialogCaption, DialogWidth, DialogHeight);
+  dialog_frame::Begin(*this, settings_texts::Tr(settings_texts::DialogCaption), DialogWidth,
+                      DialogHeight);
 
   int row = 0;
   const auto place = [&](const char* label, TControl* control) {
     auto* caption = new TLabel(this);
-    caption->SetCaption(label);
+    caption->SetCaption(settings_texts::Tr(label));
     caption->SetBounds(LabelLeft, FirstRowTop + row * RowStep + 4, ControlLeft - LabelLeft - 8, 17);
     control->SetBounds(ControlLeft, FirstRowTop + row * RowStep, ControlWidth, 23);
     control->SetTabOrder(row);

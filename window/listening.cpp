@@ -27,6 +27,7 @@
 #include "comm/commx.h"
 #include "comm/gpib_adapter.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/settings_texts.h"
 #include "window/listened_plot.h"
 #include "window/main_form.h"
 #include "window/texts.h"
@@ -91,7 +92,7 @@ void TForm1::StartListening() {
   FLastPlotFile.clear();
   FListenDisplayFailure = nullptr;
   FListenItem->SetChecked(true);
-  Button2->SetCaption(texts::ListeningCaption);
+  Button2->SetCaption(texts::Tr(texts::ListeningCaption));
   if (!FListenTimer) {
     FListenTimer = std::make_unique<TTimer>(nullptr);
     FListenTimer->OnTimer = [this](TComponent*) { ListenTick(); };
@@ -144,7 +145,7 @@ void TForm1::CloseListenPort() {
   CommX1->Close();
   comm_ports::DefineDevice(DevicePathPortNo, std::string());
   FListenItem->SetChecked(false);
-  Button2->SetCaption(texts::ReceiveCaption);
+  Button2->SetCaption(texts::Tr(texts::ReceiveCaption));
 }
 
 void TForm1::ArmListenTimer() {
@@ -354,11 +355,12 @@ void TForm1::DisplayListenedPlot() {
 }
 
 void TForm1::ShowListenState() {
-  AnsiString state = FLastPlotFile + texts::PlotsStoredBefore + std::to_string(FPlotsStored);
-  if (FAnswersDropped > 0) {
-    state += texts::AnswersDropped + std::to_string(FAnswersDropped);
-  }
-  Label1->SetCaption(state + texts::PlotsStoredAfter);
+  const std::string stored = std::to_string(FPlotsStored);
+  Label1->SetCaption(
+      FAnswersDropped > 0
+          ? settings_texts::Substitute(texts::Tr(texts::PlotsStoredAnswersDropped),
+                                       {FLastPlotFile, stored, std::to_string(FAnswersDropped)})
+          : settings_texts::Substitute(texts::Tr(texts::PlotsStored), {FLastPlotFile, stored}));
 }
 
 void TForm1::FormKeyDown(TComponent*, WORD& Key) {

@@ -11,10 +11,13 @@
 #include "window/dialect_question.h"
 #include "window/display_texts.h"
 #include "plot/hpgl_renderer.h"
-#include "window/line_settings_form.h"
-#include "window/main_form_layout.h"
 #include "plot/plot_print.h"
 #include "settings/settings_texts.h"
+#include "window/display_texts.h"
+#include "window/language.h"
+#include "window/language_form.h"
+#include "window/line_settings_form.h"
+#include "window/main_form_layout.h"
 #include "window/texts.h"
 
 TForm1* Form1 = nullptr;
@@ -79,7 +82,7 @@ TNotifyEvent* EventSlot(TComponent* component, const char* event) {
 
 void PlaceControl(TControl* control, const TLayoutItem& item) {
   control->SetBounds(item.Left, item.Top, item.Width, item.Height);
-  if (item.Caption != nullptr) control->SetCaption(item.Caption);
+  if (item.Caption != nullptr) control->SetCaption(texts::Tr(item.Caption));
   control->SetTabOrder(item.TabOrder);
 }
 
@@ -93,26 +96,23 @@ void SetUp(TComponent* component, const TLayoutItem& item) {
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   LoadLayout();
   FLineSettingsItem = std::make_unique<TMenuItem>(nullptr);
-  FLineSettingsItem->SetCaption(settings_texts::MenuItemCaption);
   FLineSettingsItem->SetShortCut("Ctrl+L");
   FLineSettingsItem->OnClick = [this](TComponent* sender) { LineSettingsClick(sender); };
   FListenItem = std::make_unique<TMenuItem>(nullptr);
-  FListenItem->SetCaption(texts::ListenItemCaption);
   FListenItem->SetShortCut("Ctrl+R");
   FListenItem->SetChecked(false);
   FListenItem->OnClick = [this](TComponent* sender) { ListenClick(sender); };
   FDialectItem = std::make_unique<TMenuItem>(nullptr);
-  FDialectItem->SetCaption(display_texts::DialectItemCaption);
   FDialectItem->SetShortCut("Ctrl+D");
   FDialectItem->OnClick = [this](TComponent* sender) { DialectClick(sender); };
   FFitItem = std::make_unique<TMenuItem>(nullptr);
-  FFitItem->SetCaption(display_texts::FitItemCaption);
   FFitItem->SetChecked(false);
   FFitItem->OnClick = [this](TComponent* sender) { FitClick(sender); };
   FSavePictureItem = std::make_unique<TMenuItem>(nullptr);
-  FSavePictureItem->SetCaption(display_texts::SaveItemCaption);
   FSavePictureItem->SetShortCut("Ctrl+S");
   FSavePictureItem->OnClick = [this](TComponent* sender) { SavePictureClick(sender); };
+  FLanguageItem = std::make_unique<TMenuItem>(nullptr);
+  FLanguageItem->OnClick = [this](TComponent* sender) { LanguageClick(sender); };
   FSaveDialog = std::make_unique<TSaveDialog>(nullptr);
   FPopupMenu = std::make_unique<TPopupMenu>(nullptr);
   FPopupMenu->Add(FLineSettingsItem.get());
@@ -120,8 +120,10 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   FPopupMenu->Add(FDialectItem.get());
   FPopupMenu->Add(FFitItem.get());
   FPopupMenu->Add(FSavePictureItem.get());
+  FPopupMenu->Add(FLanguageItem.get());
   SetPopupMenu(FPopupMenu.get());
   CreateView();
+  ShowTexts();
   OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
   OnResize = [this](TComponent* sender) { FormResize(sender); };
@@ -151,7 +153,7 @@ void TForm1::LoadLayout() {
   for (const TLayoutItem& item : MainFormLayout) {
     if (item.Kind == TLayoutKind::Form) {
       SetBounds(item.Left, item.Top, item.Width, item.Height);
-      SetCaption(item.Caption);
+      SetCaption(texts::Tr(item.Caption));
       SetColor(MainFormAppearance.Color);
       Font()->Charset = MainFormAppearance.FontCharset;
       Font()->Color = MainFormAppearance.FontColor;
@@ -233,7 +235,8 @@ void TForm1::OnDestroy(TComponent*) {
 }
 
 void TForm1::Button1Click(TComponent*) {
-  OpenDialog1->Filter = AnsiString(texts::HpglFilter) + "|" + settings_texts::MoreHpglFilters;
+  OpenDialog1->Filter =
+      texts::Tr(texts::HpglFilter) + "|" + settings_texts::Tr(settings_texts::MoreHpglFilters);
   OpenDialog1->InitialDir = texts::DisplayFolder;
   if (!OpenDialog1->Execute()) return;
   DisplayPlotFile(OpenDialog1->FileName);
@@ -246,7 +249,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   if (ReportSettingsProblem && !FDisplayLoad->Problem.empty()) ShowMessage(FDisplayLoad->Problem);
   PlotFileName = FileName;
   Label1->SetCaption(PlotFileName);
-  Button1->SetCaption(texts::DrawingCaption);
+  Button1->SetCaption(texts::Tr(texts::DrawingCaption));
   TDialect dialect = TDialect::Plotix;
   // A standard file cut short is shown as far as it was drawn, then told;
   // so is a failed save of the answer to the question below.
@@ -295,10 +298,10 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
     }
   } catch (...) {
     // The caption tells of a drawing in progress; none is.
-    Button1->SetCaption(texts::DisplayCaption);
+    Button1->SetCaption(texts::Tr(texts::DisplayCaption));
     throw;
   }
-  Button1->SetCaption(texts::DisplayCaption);
+  Button1->SetCaption(texts::Tr(texts::DisplayCaption));
   FDisplayedFile = PlotFileName;
   FDisplayedDialect = dialect;
   ShowPlot();
@@ -322,10 +325,12 @@ void TForm1::DropFiles(const std::vector<AnsiString>& Files) {
   }
   // Not one to display: say so, rather than leave the user wondering.
   constexpr std::size_t kNamesShown = 5;
-  AnsiString message = texts::NoHpglFileDropped;
+  AnsiString message = texts::Tr(texts::NoHpglFileDropped);
   for (std::size_t i = 0; i < Files.size() && i < kNamesShown; ++i) message += "\n" + Files[i];
-  if (Files.size() > kNamesShown)
-    message += "\n(" + std::to_string(Files.size() - kNamesShown) + " more)";
+  if (Files.size() > kNamesShown) {
+    message += "\n" + settings_texts::Substitute(texts::Tr(texts::MoreFilesDropped),
+                                                 {std::to_string(Files.size() - kNamesShown)});
+  }
   throw Exception(message);
 }
 
@@ -338,8 +343,8 @@ void TForm1::LineSettingsClick(TComponent*) {
   LineOverrides.ApplyTo(settings);
   if (!EditLineSettings(settings)) return;
   // What could not be read is lost by the save: only when the user says so.
-  if (load.Unreadable &&
-      !ConfirmMessage(settings_texts::Substitute(settings_texts::ReplaceUnreadable, {path}))) {
+  if (load.Unreadable && !ConfirmMessage(settings_texts::Substitute(
+                             settings_texts::Tr(settings_texts::ReplaceUnreadable), {path}))) {
     return;
   }
   // The keys the dialog does not show stay as the file has them, and their
@@ -354,6 +359,37 @@ void TForm1::LineSettingsClick(TComponent*) {
       DropOverride(key.Key);
     }
   }
+}
+
+void TForm1::ShowTexts() {
+  using texts::Tr;
+  Button1->SetCaption(Tr(texts::DisplayCaption));
+  // A capture shows its own step; it sets the caption again when it ends.
+  if (!FCapturing)
+    Button2->SetCaption(Tr(FListening ? texts::ListeningCaption : texts::ReceiveCaption));
+  Button3->SetCaption(Tr(texts::PrintCaption));
+  Button4->SetCaption(Tr(texts::ClearCaption));
+  if (FListening) ShowListenState();
+  FLineSettingsItem->SetCaption(settings_texts::Tr(settings_texts::MenuItemCaption));
+  FListenItem->SetCaption(Tr(texts::ListenItemCaption));
+  FDialectItem->SetCaption(display_texts::Tr(display_texts::DialectItemCaption));
+  FFitItem->SetCaption(display_texts::Tr(display_texts::FitItemCaption));
+  FSavePictureItem->SetCaption(display_texts::Tr(display_texts::SaveItemCaption));
+  FLanguageItem->SetCaption(Tr(texts::LanguageItemCaption));
+}
+
+void TForm1::LanguageClick(TComponent*) {
+  const TLineSettingsLoad load = LoadLineSettings();
+  if (!load.Problem.empty()) ShowMessage(load.Problem);
+  TLineSettings shown = load.Read;
+  LineOverrides.ApplyTo(shown);
+  TLanguageChoice language = shown.Language;
+  if (!EditLanguage(language)) return;
+  // The window changes even when the file cannot take the choice.
+  UseLanguage(language);
+  ShowTexts();
+  DropOverride("Language");
+  SaveSetting([language](TLineSettings& settings) { settings.Language = language; }, false);
 }
 
 void TForm1::Button3Click(TComponent*) {

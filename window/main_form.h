@@ -36,6 +36,11 @@
 //   WindowHeight) or two thirds of the screen.
 // - SavePictureClick, "画像を保存…" in the context menu or Ctrl+S:
 //   the file last displayed as PNG, SVG or PDF, as plotix-render draws it.
+// - LanguageClick, "言語 (Language)..." in the context menu: the dialog
+//   "言語"; the choice is saved as [Display] Language and the window's
+//   texts change at once (window/language.h).
+// Every text shown goes through the catalog of the language loaded (the
+// Tr of window/texts.h and its siblings); none loaded, the source texts.
 // Display follows the dialect of the settings (plot/plot_file.h): a file
 // of the instrument's dialect is drawn over PlotBitmap as it always was, and
 // the picture shows its top-left 369 x 369 pixels; a standard file is drawn
@@ -101,6 +106,7 @@ class TForm1 : public TForm {
   void DialectClick(TComponent* Sender);
   void FitClick(TComponent* Sender);
   void SavePictureClick(TComponent* Sender);
+  void LanguageClick(TComponent* Sender);
   void FormResize(TComponent* Sender);
   void FormKeyDown(TComponent* Sender, WORD& Key);
   void OnCreate(TComponent* Sender);
@@ -177,6 +183,10 @@ class TForm1 : public TForm {
   // when there is none, an Exception names the files that were dropped.
   void DropFiles(const std::vector<AnsiString>& Files);
 
+  // Shows the window's texts in the language loaded now: the captions of
+  // the buttons (as the command running has them) and of the menu's items.
+  void ShowTexts();
+
   // The window's context menu and its one item, "通信設定" (Ctrl+L too).
   // Not among the stored components: the window's layout is the original's.
   TPopupMenu* PopupMenu1() const { return FPopupMenu.get(); }
@@ -185,6 +195,7 @@ class TForm1 : public TForm {
   TMenuItem* DialectItem() const { return FDialectItem.get(); }
   TMenuItem* FitItem() const { return FFitItem.get(); }
   TMenuItem* SavePictureItem() const { return FSavePictureItem.get(); }
+  TMenuItem* LanguageItem() const { return FLanguageItem.get(); }
   // The dialog of "画像を保存…".
   TSaveDialog* SaveDialog1() const { return FSaveDialog.get(); }
 
@@ -321,6 +332,7 @@ class TForm1 : public TForm {
   std::unique_ptr<TMenuItem> FDialectItem;
   std::unique_ptr<TMenuItem> FFitItem;
   std::unique_ptr<TMenuItem> FSavePictureItem;
+  std::unique_ptr<TMenuItem> FLanguageItem;
   std::unique_ptr<TPopupMenu> FPopupMenu;
   // The view: the standard plot shown (its recording), its page, the run's
   // files, the overlay.

@@ -20,17 +20,21 @@ std::string DevicePath(const AnsiString& Port) {
 AnsiString RefusedSetting(TCommErrorCode code, const TLineSettings& s) {
   switch (code) {
     case TCommErrorCode::BitRateFailed:
-      return Substitute(settings_texts::RefusedBitRate, {std::to_string(s.BitRate)});
+      return Substitute(settings_texts::Tr(settings_texts::RefusedBitRate),
+                        {std::to_string(s.BitRate)});
     case TCommErrorCode::CharSizeFailed:
-      return Substitute(settings_texts::RefusedCharSize, {std::to_string(s.CharSize)});
+      return Substitute(settings_texts::Tr(settings_texts::RefusedCharSize),
+                        {std::to_string(s.CharSize)});
     case TCommErrorCode::ParityFailed:
-      return Substitute(settings_texts::RefusedParity, {ParityName(s.Parity)});
+      return Substitute(settings_texts::Tr(settings_texts::RefusedParity), {ParityName(s.Parity)});
     case TCommErrorCode::StopBitFailed:
-      return Substitute(settings_texts::RefusedStopBits, {StopBitsName(s.StopBits)});
+      return Substitute(settings_texts::Tr(settings_texts::RefusedStopBits),
+                        {StopBitsName(s.StopBits)});
     case TCommErrorCode::FlowCtrlFailed:
-      return Substitute(settings_texts::RefusedFlowCtrl, {FlowCtrlName(s.FlowCtrl)});
-    case TCommErrorCode::TimeOutsFailed: return settings_texts::RefusedTimeOuts;
-    case TCommErrorCode::BufLenFailed: return settings_texts::RefusedBuffers;
+      return Substitute(settings_texts::Tr(settings_texts::RefusedFlowCtrl),
+                        {FlowCtrlName(s.FlowCtrl)});
+    case TCommErrorCode::TimeOutsFailed: return settings_texts::Tr(settings_texts::RefusedTimeOuts);
+    case TCommErrorCode::BufLenFailed: return settings_texts::Tr(settings_texts::RefusedBuffers);
     default: return AnsiString();
   }
 }
@@ -46,20 +50,28 @@ AnsiString OpenReason(const AnsiString& device, const std::string& path,
   using comm_ports::TOpenProblem;
   const comm_ports::TOpenDiagnosis d = comm_ports::DiagnoseOpenFailure(path, failure);
   switch (d.problem) {
-    case TOpenProblem::Missing: return Substitute(settings_texts::DeviceMissing, {device});
+    case TOpenProblem::Missing:
+      return Substitute(settings_texts::Tr(settings_texts::DeviceMissing), {device});
     case TOpenProblem::LinkTargetMissing:
-      return Substitute(settings_texts::LinkTargetMissing, {device, d.linkTarget});
+      return Substitute(settings_texts::Tr(settings_texts::LinkTargetMissing),
+                        {device, d.linkTarget});
     case TOpenProblem::NoPermission:
-      if (d.group.empty() || d.group == "root") return Substitute(settings_texts::NoPermissionPlain, {device});
-      if (d.listedInGroup) return Substitute(settings_texts::NoPermissionUntilLogin, {device, d.group});
-      return Substitute(settings_texts::NoPermission, {device, d.group});
-    case TOpenProblem::Busy: return Substitute(settings_texts::DeviceBusy, {device});
+      if (d.group.empty() || d.group == "root")
+        return Substitute(settings_texts::Tr(settings_texts::NoPermissionPlain), {device});
+      if (d.listedInGroup)
+        return Substitute(settings_texts::Tr(settings_texts::NoPermissionUntilLogin),
+                          {device, d.group});
+      return Substitute(settings_texts::Tr(settings_texts::NoPermission), {device, d.group});
+    case TOpenProblem::Busy:
+      return Substitute(settings_texts::Tr(settings_texts::DeviceBusy), {device});
     case TOpenProblem::NotSerialDevice:
-      return Substitute(settings_texts::NotSerialDevice, {device});
-    case TOpenProblem::Folder: return Substitute(settings_texts::DeviceIsFolder, {device});
+      return Substitute(settings_texts::Tr(settings_texts::NotSerialDevice), {device});
+    case TOpenProblem::Folder:
+      return Substitute(settings_texts::Tr(settings_texts::DeviceIsFolder), {device});
     case TOpenProblem::Unknown: break;
   }
-  return Substitute(settings_texts::OtherFailure, {device, SystemError(failure)});
+  return Substitute(settings_texts::Tr(settings_texts::OtherFailure),
+                    {device, SystemError(failure)});
 }
 
 }  // namespace
@@ -71,11 +83,12 @@ AnsiString PortDeviceName(const AnsiString& Port) {
 }
 
 AnsiString OpenFailureMessage(const ECommError& Failure, const TLineSettings& Settings) {
-  const AnsiString first = CommErrorMessage(Failure.Code);
+  // The component's own message, in the user's language (comm/comm_messages.h).
+  const AnsiString first = Translate("comm_messages", CommErrorMessage(Failure.Code));
   const AnsiString device = PortDeviceName(Settings.Port);
   AnsiString second;
   if (const AnsiString setting = RefusedSetting(Failure.Code, Settings); !setting.empty()) {
-    second = Substitute(settings_texts::SettingRefused, {device, setting});
+    second = Substitute(settings_texts::Tr(settings_texts::SettingRefused), {device, setting});
   } else if (Failure.Code == TCommErrorCode::OpenFailed) {
     second = OpenReason(device, DevicePath(Settings.Port), Failure);
   } else {

@@ -1,7 +1,14 @@
 // Controls: place, caption, font, visibility, parent, tab order.
 #include "platform/vcl/controls.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
 #include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -35,6 +42,25 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::SetCaption(const AnsiString& caption) {
   FCaption = caption;
   CaptionChanged();
+}
+
+bool TControl::CaptionFits(const AnsiString& Text) const {
+  const QWidget* widget = WidgetOf(this);
+  if (widget == nullptr) return false;
+  const QString text = vcl_qt::ToQString(Text);
+  // The room is where the style draws the text of such a control.
+  QRect room = widget->contentsRect();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(widget) != nullptr) contents = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<const QRadioButton*>(widget) != nullptr)
+      contents = QStyle::SE_RadioButtonContents;
+    room = button->style()->subElementRect(contents, &option, button);
+  }
+  return QFontMetrics(widget->font()).horizontalAdvance(text) <= room.width();
 }
 
 bool TControl::Visible() const { return FImpl->visible; }

@@ -39,6 +39,10 @@ class TControl : public TComponent {
 
   const AnsiString& Caption() const { return FCaption; }
   void SetCaption(const AnsiString& caption);
+  // True when Text, as this control's caption, shows whole across the room
+  // the control has for it at its size and font: inside a button's frame,
+  // beside a check box's or radio button's mark, a label's width.
+  bool CaptionFits(const AnsiString& Text) const;
 
   bool Visible() const;
   void SetVisible(bool visible);

@@ -295,7 +295,7 @@ TEST_F(DisplayTest, TheDialectDialogShowsTheChoicesAndTheFilesSetting) {
   std::vector<std::string> captions;
   for (TMenuItem* item : Form1->PopupMenu1()->Items()) captions.push_back(item->Caption());
   EXPECT_EQ(captions, (std::vector<std::string>{"通信設定...", "連続受信", "描画方式...",
-                                                "全体表示", "画像を保存…"}));
+                                                "全体表示", "画像を保存…", "言語 (Language)..."}));
   EXPECT_EQ(Form1->DialectItem()->ShortCut(), "Ctrl+D");
 
   UseSettings("[Display]\nDialect=auto\n");

@@ -207,7 +207,7 @@ TEST_F(ListeningTest, TheContextMenuOffersListeningWithItsShortcut) {
   std::vector<std::string> captions;
   for (TMenuItem* item : Form1->PopupMenu1()->Items()) captions.push_back(item->Caption());
   EXPECT_EQ(captions, (std::vector<std::string>{"通信設定...", "連続受信", "描画方式...",
-                                                "全体表示", "画像を保存…"}));
+                                                "全体表示", "画像を保存…", "言語 (Language)..."}));
   EXPECT_EQ(Form1->ListenItem()->ShortCut(), "Ctrl+R");
   UseSettings();
   QTest::keyClick(WidgetOf(Form1), Qt::Key_R, Qt::ControlModifier);
