@@ -132,13 +132,13 @@ bool ParseWaitMs(const AnsiString& Text, int& Ms, AnsiString& Error) {
 
 bool ParseGpibAddress(const AnsiString& Text, int& Address, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 0, MaxGpibAddress, Address)) return true;
-  Error = Substitute(settings_texts::BadGpibAddress, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadGpibAddress), {Excerpt(Text)});
   return false;
 }
 
 bool ParseWindowSide(const AnsiString& Text, int& Pixels, AnsiString& Error) {
   if (ParseDecimal(Trimmed(Text), 0, MaxWindowSide, Pixels)) return true;
-  Error = Substitute(settings_texts::BadWindowSide, {Excerpt(Text)});
+  Error = Substitute(settings_texts::Tr(settings_texts::BadWindowSide), {Excerpt(Text)});
   return false;
 }
 

@@ -172,7 +172,7 @@ void TForm1::SetUpAdapter(const TLineSettings& Settings) {
       SetUpGpibAdapter(*CommX1, {Settings.GpibAddress, Settings.ListenOnly});
   if (answer.PortFailed) throw Exception(DeviceGoneMessage(0, AnsiString()));
   if (!answer.Answered) {
-    throw Exception(settings_texts::Substitute(texts::NoGpibAdapter, {Settings.Port}));
+    throw Exception(settings_texts::Substitute(texts::Tr(texts::NoGpibAdapter), {Settings.Port}));
   }
   Label1->SetCaption(answer.Version);
 }

@@ -7,24 +7,25 @@ TDialectQuestion* DialectQuestion = nullptr;
 
 namespace {
 
-constexpr int DialogWidth = 440;
+constexpr int DialogWidth = 520;
 constexpr int QuestionHeight = 64;
-constexpr int ButtonWidth = 170;
+constexpr int ButtonWidth = 210;
 constexpr int ButtonTop = dialog_frame::Margin + QuestionHeight + 12;
 constexpr int DialogHeight = ButtonTop + dialog_frame::ButtonHeight + dialog_frame::Margin;
 
 }  // namespace
 
 TDialectQuestion::TDialectQuestion(TComponent* Owner) : TForm(Owner) {
-  dialog_frame::Begin(*this, display_texts::DialectDialogCaption, DialogWidth, DialogHeight);
+  dialog_frame::Begin(*this, display_texts::Tr(display_texts::DialectDialogCaption), DialogWidth,
+                      DialogHeight);
   Question = new TLabel(this);
   Question->SetAutoSize(false);
-  Question->SetCaption(display_texts::StandardFileQuestion);
+  Question->SetCaption(display_texts::Tr(display_texts::StandardFileQuestion));
   Question->SetBounds(dialog_frame::Margin, dialog_frame::Margin,
                       DialogWidth - 2 * dialog_frame::Margin, QuestionHeight);
 
   StandardButton = new TButton(this);
-  StandardButton->SetCaption(display_texts::StandardFileAnswerStandard);
+  StandardButton->SetCaption(display_texts::Tr(display_texts::StandardFileAnswerStandard));
   StandardButton->SetBounds(DialogWidth - dialog_frame::Margin - 2 * ButtonWidth - 8, ButtonTop,
                             ButtonWidth, dialog_frame::ButtonHeight);
   StandardButton->SetTabOrder(0);
@@ -32,7 +33,7 @@ TDialectQuestion::TDialectQuestion(TComponent* Owner) : TForm(Owner) {
   StandardButton->ModalResult = mrOk;
 
   PlotixButton = new TButton(this);
-  PlotixButton->SetCaption(display_texts::StandardFileAnswerPlotix);
+  PlotixButton->SetCaption(display_texts::Tr(display_texts::StandardFileAnswerPlotix));
   PlotixButton->SetBounds(DialogWidth - dialog_frame::Margin - ButtonWidth, ButtonTop, ButtonWidth,
                           dialog_frame::ButtonHeight);
   PlotixButton->SetTabOrder(1);

@@ -68,7 +68,7 @@ AnsiString NameLines(const std::vector<AnsiString>& names, std::size_t first = 0
     lines += "\n" + names[i];
   }
   if (names.size() > first + kNamesListed) {
-    lines += "\n" + Substitute(display_texts::MoreNames,
+    lines += "\n" + Substitute(display_texts::Tr(display_texts::MoreNames),
                                {std::to_string(names.size() - first - kNamesListed)});
   }
   return lines;
@@ -249,7 +249,7 @@ std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName, AnsiStri
     if (FileExists(name)) existing.push_back(name);
   }
   if (!existing.empty() &&
-      !ConfirmMessage(display_texts::ReplaceExistingFiles + NameLines(existing))) {
+      !ConfirmMessage(display_texts::Tr(display_texts::ReplaceExistingFiles) + NameLines(existing))) {
     return {};
   }
   std::vector<AnsiString> written;
@@ -260,16 +260,16 @@ std::vector<AnsiString> TForm1::SavePicture(const AnsiString& FileName, AnsiStri
   if (Notes != nullptr) {
     Notes->clear();
     if (picture.PagesInFile > kMaxPlotPages) {
-      *Notes += Substitute(display_texts::PagesLeftOut,
+      *Notes += Substitute(display_texts::Tr(display_texts::PagesLeftOut),
                            {std::to_string(picture.PagesInFile), std::to_string(kMaxPlotPages)});
     }
     if (!picture.ScaledPages.empty()) {
       std::vector<AnsiString> pages;
       for (const TPlotPicture::TScaledPage& page : picture.ScaledPages) {
-        pages.push_back(Substitute(display_texts::PageScale,
+        pages.push_back(Substitute(display_texts::Tr(display_texts::PageScale),
                                    {std::to_string(page.Page + 1), ScaleDenominator(page.Scale)}));
       }
-      *Notes += (Notes->empty() ? "" : "\n") + AnsiString(display_texts::PagesScaledDown) +
+      *Notes += (Notes->empty() ? "" : "\n") + display_texts::Tr(display_texts::PagesScaledDown) +
                 NameLines(pages);
     }
   }

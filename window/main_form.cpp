@@ -278,7 +278,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
       } catch (const EInOutError& error) {
         // Cut short in the instrument's dialect: it may be the other one.
         if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
-        throw EInOutError(error.Message + "\n" + display_texts::MayBeStandard, error.ErrorCode);
+        throw EInOutError(error.Message + "\n" + display_texts::Tr(display_texts::MayBeStandard), error.ErrorCode);
       }
     } else {
       // Each standard file is fitted on its own: it starts from white, and a
@@ -400,7 +400,7 @@ void TForm1::Button3Click(TComponent*) {
                 TPrintFailure::Abort, &pagesInFile);
   if (pagesInFile > kMaxPlotPages) {
     ShowMessage(settings_texts::Substitute(
-        display_texts::PagesLeftOut, {std::to_string(pagesInFile), std::to_string(kMaxPlotPages)}));
+        display_texts::Tr(display_texts::PagesLeftOut), {std::to_string(pagesInFile), std::to_string(kMaxPlotPages)}));
   }
 }
 

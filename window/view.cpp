@@ -58,7 +58,7 @@ void TForm1::CreateView() {
   // clang-format on
   for (const TCommand& command : commands) {
     auto item = std::make_unique<TMenuItem>(nullptr);
-    item->SetCaption(command.Caption);
+    item->SetCaption(display_texts::Tr(command.Caption));
     item->SetShortCut(command.ShortCut);
     if (command.Also != nullptr) item->AddShortCut(command.Also);
     const std::function<void()> run = command.Run;
@@ -132,7 +132,7 @@ void TForm1::ShowViewOrImage() {
 
 void TForm1::ShowViewCaption() {
   if (!ViewShown()) return;
-  Label1->SetCaption(Substitute(display_texts::PageOfPages,
+  Label1->SetCaption(Substitute(display_texts::Tr(display_texts::PageOfPages),
                                 {BaseNameOf(FDisplayedFile), std::to_string(FViewPage + 1),
                                  std::to_string(ViewPageCount())}));
   const hpgl::Bounds& page = FViewPlot->Pages()[FViewPage];
@@ -199,7 +199,7 @@ void TForm1::OverlayPlotFile(const AnsiString& FileName) {
   const TPlotBytes bytes = TPlotBytes::Read(FileName);
   if (bytes.Resolve(TDialect::Auto) != TDialect::Standard &&
       DisplaySettings().Dialect != TDialect::Standard) {
-    throw Exception(Substitute(display_texts::OverlayNeedsStandard, {FileName}));
+    throw Exception(Substitute(display_texts::Tr(display_texts::OverlayNeedsStandard), {FileName}));
   }
   FOverlayPlot = std::make_unique<TStandardPlot>(bytes, TPlotFrame::Extents);
   FOverlayFile = FileName;

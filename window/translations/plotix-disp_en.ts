@@ -117,6 +117,31 @@
         <translation>Display after receiving</translation>
     </message>
     <message>
+        <source>GPIB adapter</source>
+        <extracomment>AdapterLabel</extracomment>
+        <translation>GPIB adapter</translation>
+    </message>
+    <message>
+        <source>GPIB address</source>
+        <extracomment>GpibAddressLabel</extracomment>
+        <translation>GPIB address</translation>
+    </message>
+    <message>
+        <source>Listen only (talk-only instruments)</source>
+        <extracomment>ListenOnlyLabel</extracomment>
+        <translation>Listen only (talk-only instruments)</translation>
+    </message>
+    <message>
+        <source>None (serial line)</source>
+        <extracomment>AdapterChoices[0]</extracomment>
+        <translation>None (serial line)</translation>
+    </message>
+    <message>
+        <source>Prologix / AR488</source>
+        <extracomment>AdapterChoices[1]</extracomment>
+        <translation>Prologix / AR488</translation>
+    </message>
+    <message>
         <source>OK</source>
         <extracomment>OkCaption</extracomment>
         <translation>OK</translation>
@@ -197,6 +222,11 @@
         <translation>The flow control is RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow or None: &quot;%1&quot;</translation>
     </message>
     <message>
+        <source>ウィンドウの大きさは 0 から 32767 までの整数です: &quot;%1&quot;</source>
+        <extracomment>BadWindowSide</extracomment>
+        <translation>The window size is a whole number from 0 to 32767: "%1"</translation>
+    </message>
+    <message>
         <source>待ち時間は 100 から 3600000 ms までの整数です: &quot;%1&quot;</source>
         <extracomment>BadWait</extracomment>
         <translation>A wait is a whole number of ms from 100 to 3600000: &quot;%1&quot;</translation>
@@ -205,6 +235,16 @@
         <source>描画方式は plotix, standard, auto のどれかです: &quot;%1&quot;</source>
         <extracomment>BadDialect</extracomment>
         <translation>The dialect is plotix, standard or auto: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The adapter is none or prologix: &quot;%1&quot;</source>
+        <extracomment>BadAdapter</extracomment>
+        <translation>The adapter is none or prologix: "%1"</translation>
+    </message>
+    <message>
+        <source>The GPIB address is a whole number from 0 to 30: &quot;%1&quot;</source>
+        <extracomment>BadGpibAddress</extracomment>
+        <translation>The GPIB address is a whole number from 0 to 30: "%1"</translation>
     </message>
     <message>
         <source>The language is auto, ja or en: &quot;%1&quot;</source>
@@ -367,6 +407,28 @@
         <translation>Tell apart by each file</translation>
     </message>
     <message>
+        <source>このファイルは標準 HP-GL のようです。ほかの測定器やプロット用のプログラムが
+書く形式です。このようなファイルを標準 HP-GL で描画しますか?</source>
+        <extracomment>StandardFileQuestion</extracomment>
+        <translation>The file looks like standard HP-GL, as other instruments and plotting programs
+write it. Draw such files in the standard dialect?</translation>
+    </message>
+    <message>
+        <source>標準 HP-GL (自動判別)</source>
+        <extracomment>StandardFileAnswerStandard</extracomment>
+        <translation>Standard HP-GL (auto)</translation>
+    </message>
+    <message>
+        <source>本機の方式 (PLOTIX)</source>
+        <extracomment>StandardFileAnswerPlotix</extracomment>
+        <translation>The instrument's dialect (PLOTIX)</translation>
+    </message>
+    <message>
+        <source>標準 HP-GL のファイルかもしれません。「描画方式...」(Ctrl+D) で「標準 HP-GL」を選ぶと描画できます。</source>
+        <extracomment>MayBeStandard</extracomment>
+        <translation>The file may be standard HP-GL: choose "Standard HP-GL" in "Dialect..." (Ctrl+D) to draw it so.</translation>
+    </message>
+    <message>
         <source>全体表示</source>
         <extracomment>FitItemCaption</extracomment>
         <translation>Fit to window</translation>
@@ -405,6 +467,96 @@
         <source>%1 ページあるので、2 ページ目からは別のファイルに保存しました:</source>
         <extracomment>LaterPagesSaved</extracomment>
         <translation>The plot has %1 pages; the second and later pages were saved to files of their own:</translation>
+    </message>
+    <message>
+        <source>次のファイルは既にあります。置き換えますか?</source>
+        <extracomment>ReplaceExistingFiles</extracomment>
+        <translation>These files exist already. Replace them?</translation>
+    </message>
+    <message>
+        <source>ほか %1 個</source>
+        <extracomment>MoreNames</extracomment>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>このファイルには %1 ページあります。描画するのは最初の %2 ページまでです。</source>
+        <extracomment>PagesLeftOut</extracomment>
+        <translation>The file has %1 pages; only the first %2 are drawn.</translation>
+    </message>
+    <message>
+        <source>実寸では一辺 5.08 m (14,400 pt) を超え、PDF や SVG のビューアーで開けないページは、縮小して保存しました:</source>
+        <extracomment>PagesScaledDown</extracomment>
+        <translation>Pages larger than 5.08 m (14,400 pt) a side at real size, which PDF and SVG viewers cannot open, were saved scaled down:</translation>
+    </message>
+    <message>
+        <source>%1 ページ目 (1:%2)</source>
+        <extracomment>PageScale</extracomment>
+        <translation>page %1 (1:%2)</translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <extracomment>ZoomInItemCaption</extracomment>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <extracomment>ZoomOutItemCaption</extracomment>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>ページ全体</source>
+        <extracomment>WholePageItemCaption</extracomment>
+        <translation>Whole page</translation>
+    </message>
+    <message>
+        <source>実寸</source>
+        <extracomment>RealSizeItemCaption</extracomment>
+        <translation>Real size</translation>
+    </message>
+    <message>
+        <source>次のページ</source>
+        <extracomment>NextPageItemCaption</extracomment>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>前のページ</source>
+        <extracomment>PreviousPageItemCaption</extracomment>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>最初のページ</source>
+        <extracomment>FirstPageItemCaption</extracomment>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>最後のページ</source>
+        <extracomment>LastPageItemCaption</extracomment>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>前のプロット</source>
+        <extracomment>BackItemCaption</extracomment>
+        <translation>Previous plot</translation>
+    </message>
+    <message>
+        <source>次のプロット</source>
+        <extracomment>ForwardItemCaption</extracomment>
+        <translation>Next plot</translation>
+    </message>
+    <message>
+        <source>重ねて表示…</source>
+        <extracomment>OverlayItemCaption</extracomment>
+        <translation>Overlay…</translation>
+    </message>
+    <message>
+        <source>%1  %2 / %3</source>
+        <extracomment>PageOfPages</extracomment>
+        <translation>%1  %2 / %3</translation>
+    </message>
+    <message>
+        <source>重ねて表示できるのは標準 HP-GL のファイルです: %1</source>
+        <extracomment>OverlayNeedsStandard</extracomment>
+        <translation>Only standard HP-GL files can be overlaid: %1</translation>
     </message>
 </context>
 <context>
@@ -465,6 +617,11 @@
         <translation>%1  (%2 stored)</translation>
     </message>
     <message>
+        <source>%1  (保存 %2 件、応答破棄 %3 件)</source>
+        <extracomment>PlotsStoredAnswersDropped</extracomment>
+        <translation>%1  (%2 stored, %3 answers dropped)</translation>
+    </message>
+    <message>
         <source>The device went away during the capture.</source>
         <extracomment>DeviceGone</extracomment>
         <translation>The device went away during the capture.</translation>
@@ -483,6 +640,11 @@
         <source>%1 bytes were stored in %2.</source>
         <extracomment>BytesStoredIn</extracomment>
         <translation>%1 bytes were stored in %2.</translation>
+    </message>
+    <message>
+        <source>No GPIB adapter answered on port &quot;%1&quot;: check the port and that a Prologix-compatible adapter (or an AR488) is plugged in, or choose no adapter for a serial line.</source>
+        <extracomment>NoGpibAdapter</extracomment>
+        <translation>No GPIB adapter answered on port "%1": check the port and that a Prologix-compatible adapter (or an AR488) is plugged in, or choose no adapter for a serial line.</translation>
     </message>
     <message>
         <source>Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:</source>

@@ -117,6 +117,31 @@
         <translation>受信後に表示</translation>
     </message>
     <message>
+        <source>GPIB adapter</source>
+        <extracomment>AdapterLabel</extracomment>
+        <translation>GPIB アダプター</translation>
+    </message>
+    <message>
+        <source>GPIB address</source>
+        <extracomment>GpibAddressLabel</extracomment>
+        <translation>GPIB アドレス</translation>
+    </message>
+    <message>
+        <source>Listen only (talk-only instruments)</source>
+        <extracomment>ListenOnlyLabel</extracomment>
+        <translation>リッスンオンリー (トークオンリーの測定器)</translation>
+    </message>
+    <message>
+        <source>None (serial line)</source>
+        <extracomment>AdapterChoices[0]</extracomment>
+        <translation>なし (シリアル回線)</translation>
+    </message>
+    <message>
+        <source>Prologix / AR488</source>
+        <extracomment>AdapterChoices[1]</extracomment>
+        <translation>Prologix / AR488</translation>
+    </message>
+    <message>
         <source>OK</source>
         <extracomment>OkCaption</extracomment>
         <translation>OK</translation>
@@ -197,6 +222,11 @@
         <translation>フロー制御は RtsCts, DtrDsr, XonXoff, HalfHigh, HalfLow, None のどれかです: &quot;%1&quot;</translation>
     </message>
     <message>
+        <source>ウィンドウの大きさは 0 から 32767 までの整数です: &quot;%1&quot;</source>
+        <extracomment>BadWindowSide</extracomment>
+        <translation>ウィンドウの大きさは 0 から 32767 までの整数です: "%1"</translation>
+    </message>
+    <message>
         <source>待ち時間は 100 から 3600000 ms までの整数です: &quot;%1&quot;</source>
         <extracomment>BadWait</extracomment>
         <translation>待ち時間は 100 から 3600000 ms までの整数です: &quot;%1&quot;</translation>
@@ -205,6 +235,16 @@
         <source>描画方式は plotix, standard, auto のどれかです: &quot;%1&quot;</source>
         <extracomment>BadDialect</extracomment>
         <translation>描画方式は plotix, standard, auto のどれかです: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The adapter is none or prologix: &quot;%1&quot;</source>
+        <extracomment>BadAdapter</extracomment>
+        <translation>アダプターは none か prologix です: "%1"</translation>
+    </message>
+    <message>
+        <source>The GPIB address is a whole number from 0 to 30: &quot;%1&quot;</source>
+        <extracomment>BadGpibAddress</extracomment>
+        <translation>GPIB アドレスは 0 から 30 までの整数です: "%1"</translation>
     </message>
     <message>
         <source>The language is auto, ja or en: &quot;%1&quot;</source>
@@ -367,6 +407,28 @@
         <translation>自動判別</translation>
     </message>
     <message>
+        <source>このファイルは標準 HP-GL のようです。ほかの測定器やプロット用のプログラムが
+書く形式です。このようなファイルを標準 HP-GL で描画しますか?</source>
+        <extracomment>StandardFileQuestion</extracomment>
+        <translation>このファイルは標準 HP-GL のようです。ほかの測定器やプロット用のプログラムが
+書く形式です。このようなファイルを標準 HP-GL で描画しますか?</translation>
+    </message>
+    <message>
+        <source>標準 HP-GL (自動判別)</source>
+        <extracomment>StandardFileAnswerStandard</extracomment>
+        <translation>標準 HP-GL (自動判別)</translation>
+    </message>
+    <message>
+        <source>本機の方式 (PLOTIX)</source>
+        <extracomment>StandardFileAnswerPlotix</extracomment>
+        <translation>本機の方式 (PLOTIX)</translation>
+    </message>
+    <message>
+        <source>標準 HP-GL のファイルかもしれません。「描画方式...」(Ctrl+D) で「標準 HP-GL」を選ぶと描画できます。</source>
+        <extracomment>MayBeStandard</extracomment>
+        <translation>標準 HP-GL のファイルかもしれません。「描画方式...」(Ctrl+D) で「標準 HP-GL」を選ぶと描画できます。</translation>
+    </message>
+    <message>
         <source>全体表示</source>
         <extracomment>FitItemCaption</extracomment>
         <translation>全体表示</translation>
@@ -405,6 +467,96 @@
         <source>%1 ページあるので、2 ページ目からは別のファイルに保存しました:</source>
         <extracomment>LaterPagesSaved</extracomment>
         <translation>%1 ページあるので、2 ページ目からは別のファイルに保存しました:</translation>
+    </message>
+    <message>
+        <source>次のファイルは既にあります。置き換えますか?</source>
+        <extracomment>ReplaceExistingFiles</extracomment>
+        <translation>次のファイルは既にあります。置き換えますか?</translation>
+    </message>
+    <message>
+        <source>ほか %1 個</source>
+        <extracomment>MoreNames</extracomment>
+        <translation>ほか %1 個</translation>
+    </message>
+    <message>
+        <source>このファイルには %1 ページあります。描画するのは最初の %2 ページまでです。</source>
+        <extracomment>PagesLeftOut</extracomment>
+        <translation>このファイルには %1 ページあります。描画するのは最初の %2 ページまでです。</translation>
+    </message>
+    <message>
+        <source>実寸では一辺 5.08 m (14,400 pt) を超え、PDF や SVG のビューアーで開けないページは、縮小して保存しました:</source>
+        <extracomment>PagesScaledDown</extracomment>
+        <translation>実寸では一辺 5.08 m (14,400 pt) を超え、PDF や SVG のビューアーで開けないページは、縮小して保存しました:</translation>
+    </message>
+    <message>
+        <source>%1 ページ目 (1:%2)</source>
+        <extracomment>PageScale</extracomment>
+        <translation>%1 ページ目 (1:%2)</translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <extracomment>ZoomInItemCaption</extracomment>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <extracomment>ZoomOutItemCaption</extracomment>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <source>ページ全体</source>
+        <extracomment>WholePageItemCaption</extracomment>
+        <translation>ページ全体</translation>
+    </message>
+    <message>
+        <source>実寸</source>
+        <extracomment>RealSizeItemCaption</extracomment>
+        <translation>実寸</translation>
+    </message>
+    <message>
+        <source>次のページ</source>
+        <extracomment>NextPageItemCaption</extracomment>
+        <translation>次のページ</translation>
+    </message>
+    <message>
+        <source>前のページ</source>
+        <extracomment>PreviousPageItemCaption</extracomment>
+        <translation>前のページ</translation>
+    </message>
+    <message>
+        <source>最初のページ</source>
+        <extracomment>FirstPageItemCaption</extracomment>
+        <translation>最初のページ</translation>
+    </message>
+    <message>
+        <source>最後のページ</source>
+        <extracomment>LastPageItemCaption</extracomment>
+        <translation>最後のページ</translation>
+    </message>
+    <message>
+        <source>前のプロット</source>
+        <extracomment>BackItemCaption</extracomment>
+        <translation>前のプロット</translation>
+    </message>
+    <message>
+        <source>次のプロット</source>
+        <extracomment>ForwardItemCaption</extracomment>
+        <translation>次のプロット</translation>
+    </message>
+    <message>
+        <source>重ねて表示…</source>
+        <extracomment>OverlayItemCaption</extracomment>
+        <translation>重ねて表示…</translation>
+    </message>
+    <message>
+        <source>%1  %2 / %3</source>
+        <extracomment>PageOfPages</extracomment>
+        <translation>%1  %2 / %3</translation>
+    </message>
+    <message>
+        <source>重ねて表示できるのは標準 HP-GL のファイルです: %1</source>
+        <extracomment>OverlayNeedsStandard</extracomment>
+        <translation>重ねて表示できるのは標準 HP-GL のファイルです: %1</translation>
     </message>
 </context>
 <context>
@@ -465,6 +617,11 @@
         <translation>%1  (保存 %2 件)</translation>
     </message>
     <message>
+        <source>%1  (保存 %2 件、応答破棄 %3 件)</source>
+        <extracomment>PlotsStoredAnswersDropped</extracomment>
+        <translation>%1  (保存 %2 件、応答破棄 %3 件)</translation>
+    </message>
+    <message>
         <source>The device went away during the capture.</source>
         <extracomment>DeviceGone</extracomment>
         <translation>受信中にデバイスがなくなりました。</translation>
@@ -483,6 +640,11 @@
         <source>%1 bytes were stored in %2.</source>
         <extracomment>BytesStoredIn</extracomment>
         <translation>%1 バイトを %2 に保存しました。</translation>
+    </message>
+    <message>
+        <source>No GPIB adapter answered on port &quot;%1&quot;: check the port and that a Prologix-compatible adapter (or an AR488) is plugged in, or choose no adapter for a serial line.</source>
+        <extracomment>NoGpibAdapter</extracomment>
+        <translation>ポート "%1" で GPIB アダプターが応答しません: ポートと、Prologix 互換のアダプター (または AR488) がつながっていることを確かめるか、シリアル回線ならアダプターを「なし」にしてください。</translation>
     </message>
     <message>
         <source>Only HP-GL files (.hpg, .hpgl, .plt) are displayed; not:</source>
