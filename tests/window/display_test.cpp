@@ -582,7 +582,11 @@ class ModalWatch {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
         ++seen;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+          dialog->reject();
+        } else {
+          modal->close();  // a form of the class layer ends its modal loop so
+        }
       }
     });
     timer_.start(5);
@@ -606,16 +610,24 @@ class StandardFileQuestionTest : public DisplayTest,
 TEST_P(StandardFileQuestionTest, IsAskedOnceAndTheAnswerHolds) {
   const QuestionCase& c = GetParam();
   ASSERT_FALSE(fs::exists(SettingsFile()));
+  // The key goes to the question for as long as it is up: a window that is
+  // not yet active when the first press comes would miss it.
   bool asked = false;
-  AnswerNextModal([&](QWidget* modal) {
-    ASSERT_NE(DialectQuestion, nullptr);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (DialectQuestion == nullptr || modal == nullptr || !modal->isVisible()) return;
     ASSERT_EQ(modal, WidgetOf(DialectQuestion));
     asked = true;
     modal->activateWindow();
-    QTest::keyClick(modal, c.key);
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == modal ? focus : modal, c.key);
   });
+  answer.start(20);
   const fs::path plot = PlotFile("wide.plt", kWideRectangle);
   Display(plot);
+  answer.stop();
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_TRUE(asked);
   EXPECT_NE(ReadBytes(SettingsFile()).find(c.savedLine), std::string::npos)

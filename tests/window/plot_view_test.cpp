@@ -255,12 +255,12 @@ TEST_F(PlotViewTest, TheMenuListsTheViewsCommandsOnlyWhileFitIsOn) {
   std::vector<std::string> shortCuts;
   for (TMenuItem* item : Form1->PopupMenu1()->Items()) shortCuts.push_back(item->ShortCut());
   EXPECT_EQ(shortCuts,
-            (std::vector<std::string>{"Ctrl+L", "Ctrl+R", "Ctrl+D", "", "Ctrl+S", "Ctrl++",
+            (std::vector<std::string>{"Ctrl+L", "Ctrl+R", "Ctrl+D", "", "Ctrl+S", "", "Ctrl++",
                                       "Ctrl+-", "Ctrl+0", "Ctrl+1", "PgDown", "PgUp", "Home", "End",
                                       "Alt+Left", "Alt+Right", ""}));
   EXPECT_EQ(Form1->PopupMenu1()->Items().back()->Caption(), "重ねて表示…");
   Form1->SetFitView(false);
-  EXPECT_EQ(Form1->PopupMenu1()->Items().size(), 5u);
+  EXPECT_EQ(Form1->PopupMenu1()->Items().size(), 6u);
   Form1->DisplayPlotFile(PlotFile("two.plt", kTwoPages).string());
   EXPECT_FALSE(Form1->ViewShown());
   EXPECT_FALSE(Form1->View1->Visible());

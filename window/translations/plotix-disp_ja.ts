@@ -129,7 +129,7 @@
     <message>
         <source>Listen only (talk-only instruments)</source>
         <extracomment>ListenOnlyLabel</extracomment>
-        <translation>リッスンオンリー (トークオンリーの測定器)</translation>
+        <translation>リッスンオンリー</translation>
     </message>
     <message>
         <source>None (serial line)</source>
