@@ -56,6 +56,7 @@ EXPECTED_FILES = (
        "share/mime/packages/plotix-disp.xml",
        f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
        SCREENSHOT]
+    + [f"share/plotix-disp/translations/plotix-disp_{code}.qm" for code in ("en", "ja")]
     + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES]
     + ["share/doc/plotix-disp/README.md",
        "share/doc/plotix-disp/copyright",
