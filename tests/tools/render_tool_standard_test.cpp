@@ -389,7 +389,8 @@ TEST_F(RenderStandard, PagesTooLargeForViewersAreScaledDownToFitAndTold) {
       }
       if (c.scale == nullptr) {
         EXPECT_NEAR(width, (4000 + 160) * 0.025 / 25.4 * 72, 1);  // real size
-        EXPECT_EQ(Errors, "");
+        // No note (a sanitizer's report of its suppressions may stand there).
+        EXPECT_EQ(Errors.find("smaller than real size"), std::string::npos) << Errors;
         continue;
       }
       EXPECT_LE(std::max(width, height), 14400.5);
