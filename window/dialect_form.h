@@ -1,25 +1,21 @@
-// The dialog "描画方式": which HP-GL dialect the files are drawn in, as a
-// form of its own opened from the main window's context menu. Three radio
-// buttons, "本機 (PLOTIX)", "標準 HP-GL" and "自動判別"; OK (or Enter)
-// confirms, キャンセル, Escape and closing change nothing.
+// The dialog "描画方式": which HP-GL dialect the files are drawn in, opened
+// from the main window's context menu. Its three choices are "本機
+// (PLOTIX)", "標準 HP-GL" and "自動判別".
 #pragma once
 
-#include "platform/vcl/forms.h"
-#include "platform/vcl/stdctrls.h"
 #include "settings/line_settings.h"
+#include "window/choice_form.h"
 
-class TDialectForm : public TForm {
+class TDialectForm : public TChoiceForm {
  public:
   explicit TDialectForm(TComponent* Owner);
 
   // In the order of TDialect: plotix, standard, auto.
-  TRadioButton* DialectButtons[3] = {};
-  TRadioButton* Button(TDialect Dialect) const { return DialectButtons[static_cast<int>(Dialect)]; }
-  TButton* OkButton = nullptr;
-  TButton* CancelButton = nullptr;
+  TRadioButton* (&DialectButtons)[Choices] = ChoiceButtons;
+  TRadioButton* Button(TDialect Dialect) const { return ChoiceButtons[static_cast<int>(Dialect)]; }
 
-  void Load(TDialect Dialect);
-  TDialect Read() const;
+  void Load(TDialect Dialect) { Check(static_cast<int>(Dialect)); }
+  TDialect Read() const { return static_cast<TDialect>(CheckedChoice()); }
 };
 
 // The dialog while it is shown; nullptr otherwise.

@@ -1,24 +1,20 @@
-// The dialog "言語": the window's language, as a form of its own opened
-// from the main window's context menu. Three radio buttons, the system's
-// language, 日本語 and English; OK (or Enter) confirms, Cancel, Escape and
-// closing change nothing.
+// The dialog "言語": the window's language, opened from the main window's
+// context menu. Its three choices are the system's language, 日本語 and
+// English.
 #pragma once
 
-#include "platform/vcl/forms.h"
-#include "platform/vcl/stdctrls.h"
 #include "settings/line_settings.h"
+#include "window/choice_form.h"
 
-class TLanguageForm : public TForm {
+class TLanguageForm : public TChoiceForm {
  public:
   explicit TLanguageForm(TComponent* Owner);
 
   // In the order of TLanguageChoice: auto, ja, en.
-  TRadioButton* LanguageButtons[3] = {};
-  TButton* OkButton = nullptr;
-  TButton* CancelButton = nullptr;
+  TRadioButton* (&LanguageButtons)[Choices] = ChoiceButtons;
 
-  void Load(TLanguageChoice Language);
-  TLanguageChoice Read() const;
+  void Load(TLanguageChoice Language) { Check(Language); }
+  TLanguageChoice Read() const { return static_cast<TLanguageChoice>(CheckedChoice()); }
 };
 
 // The dialog while it is shown; nullptr otherwise.
