@@ -1,5 +1,6 @@
 #include "platform/vcl/png_encoder.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -11,6 +12,14 @@
 namespace {
 
 constexpr int kMaxPaletteSize = 256;
+
+// Indexed images whose rows take up to this many bytes are compressed whole
+// in one call, several times faster than a stream of rows; larger ones (and
+// RGB images) stream, so that a very large picture is not held twice.
+constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
+// libdeflate's level: its fastest finds the long runs of a plot's rows,
+// and costs a fraction of higher levels for a few per cent in size.
+constexpr int kDeflateLevel = 1;
 
 // The image as palette indexes, one byte per pixel, and its colours in order
 // of first appearance; false when there are more colours than a palette
@@ -60,19 +69,19 @@ int BitDepthFor(std::size_t colours) {
 // The depth is a template argument, so that the loop over a byte's pixels
 // unrolls: this runs for every pixel of every picture.
 template <int Depth>
-void PackIndexesAt(const std::uint8_t* indexes, int width, png_byte* to) {
+void PackIndexesAt(const std::uint8_t* indexes, int width, std::uint8_t* to) {
   constexpr int kPerByte = 8 / Depth;
   const int whole = width / kPerByte * kPerByte;
   int x = 0;
   for (; x < whole; x += kPerByte, ++to) {
     unsigned byte = 0;
     for (int k = 0; k < kPerByte; ++k) byte = (byte << Depth) | indexes[x + k];
-    *to = static_cast<png_byte>(byte);
+    *to = static_cast<std::uint8_t>(byte);
   }
   if (x < width) {  // the last byte of the row, padded with index 0
     unsigned byte = 0;
     for (int k = 0; k < kPerByte; ++k) byte = (byte << Depth) | (x + k < width ? indexes[x + k] : 0u);
-    *to = static_cast<png_byte>(byte);
+    *to = static_cast<std::uint8_t>(byte);
   }
 }
 
@@ -137,6 +146,72 @@ bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector
   return true;
 }
 
+void AppendBigEndian(std::string& bytes, std::uint32_t value) {
+  const char four[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                        static_cast<char>(value >> 8), static_cast<char>(value)};
+  bytes.append(four, 4);
+}
+
+// A chunk: its length, type and data, and the CRC of type and data.
+void AppendChunk(std::string& bytes, const char (&type)[5], const void* data, std::size_t length) {
+  AppendBigEndian(bytes, static_cast<std::uint32_t>(length));
+  const std::size_t typeAt = bytes.size();
+  bytes.append(type, 4);
+  bytes.append(static_cast<const char*>(data), length);
+  AppendBigEndian(bytes, libdeflate_crc32(0, bytes.data() + typeAt, length + 4));
+}
+
+// The whole indexed image in one buffer, each row behind its filter byte (0:
+// none), compressed in one call. False when it does not fit the bound or the
+// compressor cannot be made.
+bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
+                const std::vector<std::uint8_t>& indexes, std::string& bytes) {
+  const int depth = BitDepthFor(palette.size());
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) * depth + 7) / 8;
+  const std::size_t rawBytes = (rowBytes + 1) * static_cast<std::size_t>(height);
+  if (rawBytes > kWholeImageBytes) return false;
+  std::vector<std::uint8_t> raw(rawBytes);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = raw.data() + (rowBytes + 1) * static_cast<std::size_t>(y);
+    row[0] = 0;
+    const std::uint8_t* from = indexes.data() + static_cast<std::size_t>(y) * width;
+    switch (depth) {
+      case 1: PackIndexesAt<1>(from, width, row + 1); break;
+      case 2: PackIndexesAt<2>(from, width, row + 1); break;
+      case 4: PackIndexesAt<4>(from, width, row + 1); break;
+      default: std::memcpy(row + 1, from, static_cast<std::size_t>(width)); break;
+    }
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+  if (compressor == nullptr) return false;
+  std::vector<std::uint8_t> packed(libdeflate_zlib_compress_bound(compressor, rawBytes));
+  const std::size_t packedBytes =
+      libdeflate_zlib_compress(compressor, raw.data(), rawBytes, packed.data(), packed.size());
+  libdeflate_free_compressor(compressor);
+  if (packedBytes == 0) return false;
+
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  bytes.append(kSignature, 8);
+  std::uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+  }
+  header[8] = static_cast<std::uint8_t>(depth);
+  header[9] = PNG_COLOR_TYPE_PALETTE;  // compression, filter method and interlace: 0
+  AppendChunk(bytes, "IHDR", header, sizeof header);
+  std::string colours;
+  for (const QRgb c : palette) {
+    colours += static_cast<char>(qRed(c));
+    colours += static_cast<char>(qGreen(c));
+    colours += static_cast<char>(qBlue(c));
+  }
+  AppendChunk(bytes, "PLTE", colours.data(), colours.size());
+  AppendChunk(bytes, "IDAT", packed.data(), packedBytes);
+  AppendChunk(bytes, "IEND", nullptr, 0);
+  return true;
+}
+
 }  // namespace
 
 namespace vcl_qt {
@@ -151,6 +226,16 @@ bool EncodePng(const QImage& image, std::string& bytes) {
   if (!IndexImage(rgb, palette, indexes)) {
     palette.clear();
     indexes.clear();
+  }
+  if (!palette.empty()) {
+    const std::size_t before = bytes.size();
+    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes, bytes)) return true;
+    bytes.resize(before);
+  }
+  if (!palette.empty()) {
+    const std::size_t before = bytes.size();
+    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes, bytes)) return true;
+    bytes.resize(before);
   }
   const std::size_t rowBytes =
       palette.empty() ? std::size_t{3} * static_cast<std::size_t>(rgb.width())
