@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -561,6 +562,10 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
     }
     return;
   }
+  if (raster != nullptr && FPen.DashLengths.empty()) {
+    WidePolylineOnRaster(*raster, points, width);
+    return;
+  }
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   // Otherwise a raster draws at least one pixel wide; a vector picture's
@@ -825,6 +830,121 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
     phase = std::fmod(phase + length, period);
   }
   return true;
+}
+
+namespace {
+
+// The pixels whose centres lie within `radius` of the segment a-b (a == b:
+// of the point), row by row. The segment with its round ends is convex, so a
+// row of it is one run: the hull of the runs of the discs at its ends and of
+// the band between them.
+class Capsule {
+ public:
+  Capsule(QPointF a, QPointF b, double radius) : a_(a), b_(b), radius_(radius) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    length_ = std::hypot(dx, dy);
+    if (length_ > 0) {
+      ux_ = dx / length_;
+      uy_ = dy / length_;
+      if (ux_ != 0) perUx_ = 1 / ux_;
+      if (uy_ != 0) perUy_ = 1 / uy_;
+    }
+  }
+
+  double Top() const { return std::min(a_.y(), b_.y()) - radius_; }
+  double Bottom() const { return std::max(a_.y(), b_.y()) + radius_; }
+
+  // The run of the row whose centres are at `centre`; false when it is empty.
+  bool Row(double centre, double& left, double& right) const {
+    left = std::numeric_limits<double>::infinity();
+    right = -left;
+    Disc(a_, centre, left, right);
+    Disc(b_, centre, left, right);
+    if (length_ > 0) {
+      // Along the segment 0 <= t <= length, across it -radius <= s <= radius;
+      // on this row both are linear in x.
+      const double rise = centre - a_.y();
+      double from = -std::numeric_limits<double>::infinity(), to = -from;
+      bool empty = false;
+      Within(ux_, perUx_, rise * uy_, 0, length_, from, to, empty);
+      Within(uy_, perUy_, -rise * ux_, -radius_, radius_, from, to, empty);
+      if (!empty && from <= to) {
+        left = std::min(left, a_.x() + from);
+        right = std::max(right, a_.x() + to);
+      }
+    }
+    return left <= right;
+  }
+
+ private:
+  void Disc(QPointF centreOf, double centre, double& left, double& right) const {
+    const double rise = centre - centreOf.y();
+    const double half = radius_ * radius_ - rise * rise;
+    if (half < 0) return;
+    const double reach = std::sqrt(half);
+    left = std::min(left, centreOf.x() - reach);
+    right = std::max(right, centreOf.x() + reach);
+  }
+
+  // Narrows [from, to] to the x (from a's) where low <= slope * x + offset <= high.
+  static void Within(double slope, double perSlope, double offset, double low, double high,
+                     double& from, double& to, bool& empty) {
+    if (slope == 0) {
+      empty = empty || offset < low || offset > high;
+      return;
+    }
+    double p = (low - offset) * perSlope, q = (high - offset) * perSlope;
+    if (p > q) std::swap(p, q);
+    from = std::max(from, p);
+    to = std::min(to, q);
+  }
+
+  QPointF a_, b_;
+  double radius_;
+  double length_ = 0, ux_ = 0, uy_ = 0, perUx_ = 0, perUy_ = 0;
+};
+
+}  // namespace
+
+// A wide pen with round ends and joins covers every point within half its
+// width of the line: the union of each segment with round ends. Set row by
+// row from that shape, the pixels are those the painter's stroke sets, at a
+// fraction of the cost of building and filling its outline (a long trace of
+// short segments is a round join per point).
+void QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width) {
+  const QRgb colour = PenPixel();
+  const double radius = width / 2;
+  const double lastRow = image.height() - 1.0;
+  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  const double lastColumn = image.width() - 1.0;
+  int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  const auto segment = [&](QPointF a, QPointF b) {
+    if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
+    const Capsule capsule(a, b, radius);
+    const int y0 = static_cast<int>(std::max(std::ceil(capsule.Top() - 0.5), 0.0));
+    const int y1 = static_cast<int>(std::min(std::floor(capsule.Bottom() - 0.5), lastRow));
+    for (int y = y0; y <= y1; ++y) {
+      double from = 0, to = 0;
+      if (!capsule.Row(y + 0.5, from, to)) continue;
+      const int x0 = static_cast<int>(std::max(std::ceil(from - 0.5), 0.0));
+      const int x1 = static_cast<int>(std::min(std::floor(to - 0.5), lastColumn));
+      if (x0 > x1) continue;
+      std::fill(bits + y * stride + x0, bits + y * stride + x1 + 1, colour);
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  };
+  QPointF from = ToQPointF(points[0]);
+  if (points.size() == 1) segment(from, from);
+  for (const TPointF& p : points.subspan(1)) {
+    const QPointF to = ToQPointF(p);
+    segment(from, to);
+    from = to;
+  }
+  if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
 QRgb QtCanvas::PenPixel() {

@@ -53,6 +53,67 @@ TEST_F(FineCanvas, LinesKeepTheirWidthAndAtLeastOnePixel) {
   }
 }
 
+// How far (x, y) lies from the polyline: the least distance to a segment.
+double DistanceToPolyline(double x, double y, const std::vector<TPointF>& line) {
+  double least = std::hypot(x - line[0].X, y - line[0].Y);
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const double dx = line[i].X - line[i - 1].X, dy = line[i].Y - line[i - 1].Y;
+    const double squared = dx * dx + dy * dy;
+    double t = squared > 0 ? ((x - line[i - 1].X) * dx + (y - line[i - 1].Y) * dy) / squared : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    least = std::min(least, std::hypot(x - line[i - 1].X - t * dx, y - line[i - 1].Y - t * dy));
+  }
+  return least;
+}
+
+TEST_F(FineCanvas, AWidePenInksWhatLiesWithinHalfItsWidthOfTheLine) {
+  struct Case {
+    const char* name;
+    double width;
+    std::vector<TPointF> line;
+  };
+  // A trace as an oscilloscope sends it: a step of a pixel or two a point,
+  // up and down by more than the pen is wide.
+  std::vector<TPointF> trace;
+  for (int i = 0; i <= 120; ++i) {
+    trace.push_back({10 + 1.6 * i, 100 + 60 * std::sin(i / 9.0) + ((i * 7919) % 13 - 6) * 1.4});
+  }
+  const std::vector<Case> cases = {
+      {"horizontal", 3, {{20, 50.3}, {200, 50.3}}},
+      {"vertical, ends on pixel centres", 4, {{60.5, 20.5}, {60.5, 170.5}}},
+      {"slanted", 2.8, {{15.2, 180.7}, {220.9, 17.4}}},
+      {"sharp turns", 9, {{20, 30}, {200, 60}, {30, 90}, {210, 160}}},
+      {"trace of short steps", 2.3, trace},
+      {"ends far beyond the bitmap", 5, {{-1e5, -2e4}, {1e5, 3e4}}},
+      {"one point", 7, {{100.25, 100.75}}},
+      {"one point repeated", 2, {{30, 30}, {30, 30}, {30, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FBitmap.Canvas()->Brush()->Color = clWhite;
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->Color = clBlack;
+    Canvas()->Pen()->FineWidth = c.width;
+    Canvas()->PolylineF(c.line);
+    // A pixel is inked when its centre lies within half the width; those
+    // whose centre is a hair from the edge may go either way.
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 240; ++x) {
+        const double distance = DistanceToPolyline(x + 0.5, y + 0.5, c.line) - c.width / 2;
+        if (std::abs(distance) < 0.01 || InkedAt(x, y) == (distance < 0)) continue;
+        if (wrong++ == 0) {
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                  (distance < 0 ? "blank" : "inked") + ", " + std::to_string(distance) +
+                  " from the edge";
+        }
+      }
+    }
+    EXPECT_EQ(0, wrong) << "first: " << first;
+  }
+}
+
 TEST_F(FineCanvas, DashesRepeatTheirLengths) {
   Canvas()->Pen()->FineWidth = 2;
   Canvas()->Pen()->DashLengths = {10, 10};
