@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fonts-liberation2
-  qt6-svg-dev libpng-dev libdeflate-dev hp2xx
+  qt6-svg-dev libpng-dev hp2xx
   xvfb xdotool xclip x11-utils x11-apps poppler-utils python3
   help2man librsvg2-bin gzip file man-db shared-mime-info
   cups printer-driver-cups-pdf locales

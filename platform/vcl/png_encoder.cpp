@@ -1,9 +1,9 @@
 #include "platform/vcl/png_encoder.h"
 
-#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -13,13 +13,11 @@ namespace {
 
 constexpr int kMaxPaletteSize = 256;
 
-// Indexed images whose rows take up to this many bytes are compressed whole
-// in one call, several times faster than a stream of rows; larger ones (and
-// RGB images) stream, so that a very large picture is not held twice.
+// Indexed images whose rows take up to this many bytes are packed whole and
+// compressed by RunDeflater, several times faster than zlib; larger ones
+// (and RGB images) stream through libpng, so that a very large picture is
+// not held twice.
 constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
-// libdeflate's level: its fastest finds the long runs of a plot's rows,
-// and costs a fraction of higher levels for a few per cent in size.
-constexpr int kDeflateLevel = 1;
 
 // The image as palette indexes, one byte per pixel, and its colours in order
 // of first appearance; false when there are more colours than a palette
@@ -146,6 +144,175 @@ bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector
   return true;
 }
 
+// A zlib stream of `data` for a picture's rows, `stride` bytes apart, in one
+// deflate block of the fixed codes. A row of line art repeats the row above
+// it or runs one byte on: at each place the longer of the two matches
+// (distance `stride` or 1) is taken if it is 3 bytes or more, else the byte
+// goes as a literal. That finds what a general compressor finds in such rows
+// at a few comparisons a match, with no search.
+class RunDeflater {
+ public:
+  static std::vector<std::uint8_t> Deflate(const std::uint8_t* data, std::size_t size,
+                                           std::size_t stride) {
+    RunDeflater out(size);
+    out.Bits(0x78, 8);  // zlib: deflate with a 32 KiB window, no dictionary,
+    out.Bits(0x01, 8);  // the fastest level; 0x7801 is a multiple of 31
+    out.Bits(1, 1);     // the last block,
+    out.Bits(1, 2);     // of the fixed codes
+    const bool above = stride >= 1 && stride <= kWindow;
+    std::size_t i = 0;
+    while (i < size) {
+      const std::size_t most = std::min<std::size_t>(kLongest, size - i);
+      std::size_t run = 0, up = 0;
+      if (i >= 1 && data[i] == data[i - 1]) run = Same(data + i, data + i - 1, most, true);
+      if (above && i >= stride && data[i] == data[i - stride]) {
+        up = Same(data + i, data + i - stride, most, false);
+      }
+      if (std::max(run, up) >= 3) {
+        const std::size_t length = std::max(run, up);
+        out.Match(length, up >= run ? stride : 1);
+        i += length;
+      } else {
+        out.Literal(data[i]);
+        ++i;
+      }
+    }
+    out.Literal(256);  // the end of the block
+    out.Flush();
+    const std::uint32_t check = Adler(data, size);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.bytes_.push_back(static_cast<std::uint8_t>(check >> shift));
+    return std::move(out.bytes_);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 32768;
+  static constexpr std::size_t kLongest = 258;
+
+  explicit RunDeflater(std::size_t size) { bytes_.reserve(size / 4 + 64); }
+
+  static std::uint32_t Adler(const std::uint8_t* data, std::size_t size) {
+    uLong sum = adler32(0L, Z_NULL, 0);
+    while (size > 0) {
+      const uInt part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+      sum = adler32(sum, data, part);
+      data += part;
+      size -= part;
+    }
+    return static_cast<std::uint32_t>(sum);
+  }
+
+  // How many bytes from `at` equal those from `from` (up to `most`); `from`
+  // one byte behind: a run of one byte, compared eight at a time.
+  static std::size_t Same(const std::uint8_t* at, const std::uint8_t* from, std::size_t most,
+                          bool run) {
+    std::size_t n = 0;
+    if (run) {
+      const std::uint64_t eight = 0x0101010101010101ull * *from;
+      for (std::uint64_t word = 0; n + 8 <= most; n += 8) {
+        std::memcpy(&word, at + n, 8);
+        if (word != eight) break;
+      }
+      while (n < most && at[n] == *from) ++n;
+      return n;
+    }
+    for (std::uint64_t a = 0, b = 0; n + 8 <= most; n += 8) {
+      std::memcpy(&a, at + n, 8);
+      std::memcpy(&b, from + n, 8);
+      if (a != b) break;
+    }
+    while (n < most && at[n] == from[n]) ++n;
+    return n;
+  }
+
+  // Huffman codes go most significant bit first into a stream packed from
+  // the least significant bit: they are written reversed.
+  static std::uint32_t Reversed(std::uint32_t code, int length) {
+    std::uint32_t r = 0;
+    for (int k = 0; k < length; ++k) r |= ((code >> k) & 1u) << (length - 1 - k);
+    return r;
+  }
+
+  void Bits(std::uint64_t value, int count) {
+    pending_ |= value << pendingBits_;
+    pendingBits_ += count;
+    while (pendingBits_ >= 8) {
+      bytes_.push_back(static_cast<std::uint8_t>(pending_));
+      pending_ >>= 8;
+      pendingBits_ -= 8;
+    }
+  }
+
+  void Flush() {
+    if (pendingBits_ > 0) bytes_.push_back(static_cast<std::uint8_t>(pending_));
+    pending_ = 0;
+    pendingBits_ = 0;
+  }
+
+  // The fixed code of each literal and length symbol, reversed, and its length.
+  struct Code {
+    std::uint16_t bits = 0;
+    std::uint8_t length = 0;
+  };
+  static const std::array<Code, 288>& FixedCodes() {
+    static const std::array<Code, 288> codes = [] {
+      std::array<Code, 288> table{};
+      for (unsigned symbol = 0; symbol < 288; ++symbol) {
+        std::uint32_t code = 0;
+        int length = 0;
+        if (symbol < 144) {
+          code = 0x30 + symbol, length = 8;
+        } else if (symbol < 256) {
+          code = 0x190 + symbol - 144, length = 9;
+        } else if (symbol < 280) {
+          code = symbol - 256, length = 7;
+        } else {
+          code = 0xC0 + symbol - 280, length = 8;
+        }
+        table[symbol] = {static_cast<std::uint16_t>(Reversed(code, length)),
+                         static_cast<std::uint8_t>(length)};
+      }
+      return table;
+    }();
+    return codes;
+  }
+
+  void Literal(unsigned symbol) {
+    const Code code = codes_[symbol];
+    Bits(code.bits, code.length);
+  }
+
+  void Match(std::size_t length, std::size_t distance) {
+    // clang-format off
+    static constexpr std::uint16_t kLengthBase[29] = {
+        3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+        35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr std::uint8_t kLengthExtra[29] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+        3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static constexpr std::uint16_t kDistanceBase[30] = {
+        1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+        257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static constexpr std::uint8_t kDistanceExtra[30] = {
+        0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+        7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    // clang-format on
+    int l = 28;
+    while (kLengthBase[l] > length) --l;
+    Literal(257 + l);
+    Bits(length - kLengthBase[l], kLengthExtra[l]);
+    int d = 29;
+    while (kDistanceBase[d] > distance) --d;
+    Bits(Reversed(d, 5), 5);
+    Bits(distance - kDistanceBase[d], kDistanceExtra[d]);
+  }
+
+  const std::array<Code, 288>& codes_ = FixedCodes();
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t pending_ = 0;
+  int pendingBits_ = 0;
+};
+
 void AppendBigEndian(std::string& bytes, std::uint32_t value) {
   const char four[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
                         static_cast<char>(value >> 8), static_cast<char>(value)};
@@ -158,12 +325,13 @@ void AppendChunk(std::string& bytes, const char (&type)[5], const void* data, st
   const std::size_t typeAt = bytes.size();
   bytes.append(type, 4);
   bytes.append(static_cast<const char*>(data), length);
-  AppendBigEndian(bytes, libdeflate_crc32(0, bytes.data() + typeAt, length + 4));
+  AppendBigEndian(bytes, static_cast<std::uint32_t>(
+                             crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + typeAt),
+                                   static_cast<uInt>(length + 4))));
 }
 
 // The whole indexed image in one buffer, each row behind its filter byte (0:
-// none), compressed in one call. False when it does not fit the bound or the
-// compressor cannot be made.
+// none), compressed in one go. False when it does not fit the bound.
 bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
                 const std::vector<std::uint8_t>& indexes, std::string& bytes) {
   const int depth = BitDepthFor(palette.size());
@@ -182,13 +350,7 @@ bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
       default: std::memcpy(row + 1, from, static_cast<std::size_t>(width)); break;
     }
   }
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
-  if (compressor == nullptr) return false;
-  std::vector<std::uint8_t> packed(libdeflate_zlib_compress_bound(compressor, rawBytes));
-  const std::size_t packedBytes =
-      libdeflate_zlib_compress(compressor, raw.data(), rawBytes, packed.data(), packed.size());
-  libdeflate_free_compressor(compressor);
-  if (packedBytes == 0) return false;
+  const std::vector<std::uint8_t> packed = RunDeflater::Deflate(raw.data(), rawBytes, rowBytes + 1);
 
   static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
   bytes.append(kSignature, 8);
@@ -207,7 +369,7 @@ bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
     colours += static_cast<char>(qBlue(c));
   }
   AppendChunk(bytes, "PLTE", colours.data(), colours.size());
-  AppendChunk(bytes, "IDAT", packed.data(), packedBytes);
+  AppendChunk(bytes, "IDAT", packed.data(), packed.size());
   AppendChunk(bytes, "IEND", nullptr, 0);
   return true;
 }

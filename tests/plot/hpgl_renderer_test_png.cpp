@@ -110,6 +110,57 @@ TEST_F(PngBytes, ThePaletteIsPackedAsTightlyAsItsColoursAllow) {
   }
 }
 
+// Pictures whose rows repeat the row above, run one colour on, or change
+// at every pixel, in each packing; and rows longer than deflate's window,
+// which cannot refer to the row above.
+TEST_F(PngBytes, RowsOfEveryKindReadBackAsDrawn) {
+  struct Case {
+    const char* Name;
+    int Width, Height, Colours;
+    int Period;  // rows drawn alike: 1, each its own
+    bool Noise;  // a colour of its own at every pixel, or runs of one
+  };
+  const std::vector<Case> cases = {
+      {"runs, one bit", 301, 23, 2, 3, false},
+      {"runs, two bits", 257, 19, 4, 2, false},
+      {"runs, four bits", 131, 17, 11, 1, false},
+      {"noise, eight bits", 97, 31, 200, 1, true},
+      {"noise repeated every other row", 61, 20, 250, 2, true},
+      {"rows longer than the window", 33001, 3, 20, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap bitmap;
+    bitmap.SetWidth(c.Width);
+    bitmap.SetHeight(c.Height);
+    TCanvas* canvas = bitmap.Canvas();
+    unsigned seed = 12345;
+    for (int y = 0; y < c.Height; ++y) {
+      const int pattern = y / c.Period;
+      for (int x = 0; x < c.Width;) {
+        seed = seed * 1103515245u + 12345u;
+        const int colour = c.Noise ? static_cast<int>((seed >> 16) % c.Colours)
+                                   : (x / 7 + pattern * 3) % c.Colours;
+        const int run = c.Noise ? 1 : 1 + (x * 31 + pattern * 17) % 40;
+        if (c.Noise && y % c.Period != 0) break;  // kept from the row above
+        canvas->Brush()->Color = static_cast<TColor>(0x0B0D07 * colour & 0xFFFFFF);
+        canvas->FillRect({x, y, std::min(x + run, c.Width), y + 1});
+        x += run;
+      }
+      if (c.Noise && y % c.Period != 0) {
+        for (int x = 0; x < c.Width; ++x) {
+          canvas->Brush()->Color = bitmap.Pixel(x, y - 1);
+          canvas->FillRect({x, y, x + 1, y + 1});
+        }
+      }
+    }
+    std::string png;
+    ASSERT_TRUE(bitmap.SaveToPngBytes(png));
+    EXPECT_EQ(kPngPalette, HeaderOf(png).ColourType);
+    EXPECT_TRUE(SamePixels(bitmap, png));
+  }
+}
+
 TEST_F(PngBytes, AnEmptyBitmapHasNoPng) {
   TBitmap bitmap;
   std::string png = "kept";
