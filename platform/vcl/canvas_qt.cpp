@@ -323,6 +323,9 @@ namespace {
 // numbers; a fitted drawing never comes near it.
 constexpr double kFarAway = 4.0e6;
 
+// A dash or gap of length 0 is drawn this long, in pen widths: a dot.
+constexpr double kShortestDashOfWidth = 1e-3;
+
 QPointF ToQPointF(TPointF p) {
   return {std::clamp(p.X, -kFarAway, kFarAway), std::clamp(p.Y, -kFarAway, kFarAway)};
 }
@@ -562,10 +565,7 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
     }
     return;
   }
-  if (raster != nullptr && FPen.DashLengths.empty()) {
-    WidePolylineOnRaster(*raster, points, width);
-    return;
-  }
+  if (raster != nullptr && WidePolylineOnRaster(*raster, points, width)) return;
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   // Otherwise a raster draws at least one pixel wide; a vector picture's
@@ -580,7 +580,9 @@ void QtCanvas::PolylineF(std::span<const TPointF> points) {
   if (!FPen.DashLengths.empty()) {
     const double unit = width > 0 ? width : 1;
     QList<qreal> pattern;
-    for (double length : FPen.DashLengths) pattern.append(std::max(length / unit, 1e-3));
+    for (double length : FPen.DashLengths) {
+      pattern.append(std::max(length / unit, kShortestDashOfWidth));
+    }
     if (pattern.size() % 2 != 0) pattern.append(pattern);
     pen.setDashPattern(pattern);
   }
@@ -762,36 +764,41 @@ void QtCanvas::ThinPolylineOnRaster(QImage& image, std::span<const TPointF> poin
   SetPixelOnRaster(image, x0, y0);  // the end pixel, which a line leaves out
 }
 
-bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> points) {
-  // The lengths alternate on and off; an odd count runs twice, so that the
-  // second time round swaps them (as a painter's pattern does).
-  std::vector<double> pattern;
-  double period = 0;
-  for (double length : FPen.DashLengths) {
+namespace {
+
+// A pen's dash lengths as a pattern to walk: the lengths alternate on and
+// off, each at least `shortest`; an odd count runs twice, so that the second
+// time round swaps them (as a painter's pattern does). False for a length
+// that is no number.
+bool DashPattern(const std::vector<double>& lengths, double shortest, std::vector<double>& pattern,
+                 double& period) {
+  pattern.clear();
+  period = 0;
+  for (double length : lengths) {
     if (!std::isfinite(length)) return false;
-    pattern.push_back(std::max(length, 0.0));
+    pattern.push_back(std::max(length, shortest));
     period += pattern.back();
   }
   if (pattern.size() % 2 != 0) {
     pattern.insert(pattern.end(), pattern.begin(), pattern.end());
     period *= 2;
   }
-  // Dashes finer than a pixel would look solid, and cost a step each; a
-  // line that does not move is a dot whatever its pattern.
-  if (!(period >= 1)) return false;
-  if (std::all_of(points.begin(), points.end(),
-                  [&](const TPointF& p) { return p.X == points[0].X && p.Y == points[0].Y; })) {
-    return false;
-  }
+  return true;
+}
 
-  const QRectF reach = QRectF(image.rect()).adjusted(-2, -2, 2, 2);
+// Walks the pattern along the polyline from its start, and hands each dash,
+// or the part of it on one segment, to `dash(from, to)`. Only the parts of
+// segments within `reach` are walked; the pattern's phase still counts the
+// parts outside. The period is at least a pixel, so the dashes handed are
+// bounded by the length walked.
+template <typename Dash>
+void WalkDashes(std::span<const TPointF> points, const std::vector<double>& pattern, double period,
+                const QRectF& reach, Dash dash) {
   double phase = 0;  // how far into the pattern the next segment begins
   for (std::size_t k = 1; k < points.size(); ++k) {
     const QPointF a = ToQPointF(points[k - 1]), b = ToQPointF(points[k]);
     const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
     if (!(length > 0)) continue;
-    // Only the part near the image is walked; the pattern's phase still
-    // counts the part before it.
     QLineF visible(a, b);
     if (ClipSegment(visible, reach)) {
       const double from = std::hypot(visible.x1() - a.x(), visible.y1() - a.y());
@@ -808,19 +815,13 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
         element = (element + 1) % pattern.size();
       }
       into = std::max(into, 0.0);
-      // Each turn reaches the end of an element or of the visible part; the
-      // period is at least a pixel, so the turns are bounded by its length.
+      // Each turn reaches the end of an element or of the visible part.
       for (double d = from;;) {
         const double elementEnd = d + (pattern[element] - into);
         const double end = std::min(elementEnd, to);
         // A dash that begins where the visible part ends is drawn by the
         // next segment, unless it is a dot.
-        if (element % 2 == 0 && (end > d || pattern[element] == 0)) {
-          const QPointF p = at(d), q = at(end);
-          DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()),
-                               PixelOf(q.y()), true);
-          SetPixelOnRaster(image, PixelOf(q.x()), PixelOf(q.y()));
-        }
+        if (element % 2 == 0 && (end > d || pattern[element] == 0)) dash(at(d), at(end));
         if (elementEnd > to) break;
         d = elementEnd;
         into = 0;
@@ -829,6 +830,28 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
     }
     phase = std::fmod(phase + length, period);
   }
+}
+
+bool AllAtOnePoint(std::span<const TPointF> points) {
+  return std::all_of(points.begin(), points.end(),
+                     [&](const TPointF& p) { return p.X == points[0].X && p.Y == points[0].Y; });
+}
+
+}  // namespace
+
+bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> points) {
+  std::vector<double> pattern;
+  double period = 0;
+  if (!DashPattern(FPen.DashLengths, 0, pattern, period)) return false;
+  // Dashes finer than a pixel would look solid, and cost a step each; a
+  // line that does not move is a dot whatever its pattern.
+  if (!(period >= 1) || AllAtOnePoint(points)) return false;
+  const QRectF reach = QRectF(image.rect()).adjusted(-2, -2, 2, 2);
+  WalkDashes(points, pattern, period, reach, [&](QPointF p, QPointF q) {
+    DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()), PixelOf(q.y()),
+                         true);
+    SetPixelOnRaster(image, PixelOf(q.x()), PixelOf(q.y()));
+  });
   return true;
 }
 
@@ -907,11 +930,19 @@ class Capsule {
 }  // namespace
 
 // A wide pen with round ends and joins covers every point within half its
-// width of the line: the union of each segment with round ends. Set row by
-// row from that shape, the pixels are those the painter's stroke sets, at a
+// width of the line, and a dashed one every point within half its width of a
+// dash: the union of each segment (or dash) with round ends. Set row by row
+// from that shape, the pixels are those the painter's stroke sets, at a
 // fraction of the cost of building and filling its outline (a long trace of
 // short segments is a round join per point).
-void QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width) {
+bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width) {
+  std::vector<double> pattern;
+  double period = 0;
+  const bool dashed = !FPen.DashLengths.empty() && !AllAtOnePoint(points);
+  if (dashed && (!DashPattern(FPen.DashLengths, kShortestDashOfWidth * width, pattern, period) ||
+                 !(period >= 1))) {
+    return false;  // dashes finer than a pixel: the painter's business
+  }
   const QRgb colour = PenPixel();
   const double radius = width / 2;
   const double lastRow = image.height() - 1.0;
@@ -937,14 +968,21 @@ void QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
       bottom = std::max(bottom, y);
     }
   };
-  QPointF from = ToQPointF(points[0]);
-  if (points.size() == 1) segment(from, from);
-  for (const TPointF& p : points.subspan(1)) {
-    const QPointF to = ToQPointF(p);
-    segment(from, to);
-    from = to;
+  if (dashed) {
+    const double reach = radius + 2;
+    WalkDashes(points, pattern, period, QRectF(image.rect()).adjusted(-reach, -reach, reach, reach),
+               segment);
+  } else {
+    QPointF from = ToQPointF(points[0]);
+    if (points.size() == 1) segment(from, from);
+    for (const TPointF& p : points.subspan(1)) {
+      const QPointF to = ToQPointF(p);
+      segment(from, to);
+      from = to;
+    }
   }
   if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
+  return true;
 }
 
 QRgb QtCanvas::PenPixel() {

@@ -59,8 +59,9 @@ class QtCanvas : public TCanvas {
   // DashLengths (false, nothing set, for a pattern finer than a pixel).
   void ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);
   bool DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);
-  // Polylines of a solid pen wider than that, with round ends and joins.
-  void WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width);
+  // Polylines of a pen wider than that, with round ends and joins, solid or
+  // dashed (false, nothing set, for a pattern finer than a pixel).
+  bool WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width);
   void SetPixelOnRaster(QImage& image, int x, int y);
   // The pen's colour as a raster pixel, worked out again only when it
   // changes: lines ask for it once each.

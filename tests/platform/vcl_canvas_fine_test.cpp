@@ -66,6 +66,96 @@ double DistanceToPolyline(double x, double y, const std::vector<TPointF>& line) 
   return least;
 }
 
+// The part of the polyline from `from` to `to` along it.
+std::vector<TPointF> PartOf(const std::vector<TPointF>& line, double from, double to) {
+  std::vector<TPointF> part;
+  double walked = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const TPointF a = line[i - 1], b = line[i];
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    const auto at = [&](double s) {
+      const double t = std::clamp((s - walked) / length, 0.0, 1.0);
+      return TPointF{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+    };
+    if (walked + length >= from && walked <= to) {
+      if (part.empty()) part.push_back(at(from));
+      part.push_back(at(std::min(to, walked + length)));
+    }
+    walked += length;
+  }
+  return part;
+}
+
+// Each pixel against the distance of its centre from the pen's path: inked
+// within half the width, blank beyond it; those whose centre is a hair from
+// the edge may go either way. `pieces`: the path, or each of its dashes.
+::testing::AssertionResult InkedWithinHalfTheWidth(
+    const TBitmap& bitmap, double width, const std::vector<std::vector<TPointF>>& pieces) {
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      double distance = 1e9;
+      for (const auto& piece : pieces) {
+        distance = std::min(distance, DistanceToPolyline(x + 0.5, y + 0.5, piece));
+      }
+      distance -= width / 2;
+      const bool inked = Darkness(bitmap.Pixel(x, y)) >= 128;
+      if (std::abs(distance) < 0.01 || inked == (distance < 0)) continue;
+      if (wrong++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                (inked ? "inked" : "blank") + ", " + std::to_string(distance) + " from the edge";
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " pixels wrong, first " << first;
+}
+
+TEST_F(FineCanvas, AWideDashedPenInksWhatLiesWithinHalfItsWidthOfADash) {
+  struct Case {
+    const char* name;
+    double width;
+    std::vector<double> lengths;  // on, off, ...; an odd count runs twice
+    std::vector<TPointF> line;
+  };
+  const std::vector<Case> cases = {
+      {"dashes along a slant", 3, {14, 6}, {{12.3, 20.6}, {220.1, 170.2}}},
+      {"dots", 4, {0, 9}, {{20, 100.5}, {220, 100.5}}},
+      {"dashes across corners", 5, {17, 7}, {{20, 20}, {120, 24.5}, {40, 110}, {200, 180}}},
+      {"an odd count", 2.5, {11}, {{30, 150}, {210, 40}}},
+      {"begun far before the bitmap", 3.5, {10, 5, 2, 5}, {{-9000.2, 60.5}, {230, 60.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FBitmap.Canvas()->Brush()->Color = clWhite;
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->Color = clBlack;
+    Canvas()->Pen()->FineWidth = c.width;
+    Canvas()->Pen()->DashLengths = c.lengths;
+    Canvas()->PolylineF(c.line);
+    std::vector<double> pattern = c.lengths;
+    if (pattern.size() % 2 != 0) pattern.insert(pattern.end(), c.lengths.begin(), c.lengths.end());
+    double total = 0;
+    for (std::size_t i = 1; i < c.line.size(); ++i) {
+      total += std::hypot(c.line[i].X - c.line[i - 1].X, c.line[i].Y - c.line[i - 1].Y);
+    }
+    std::vector<std::vector<TPointF>> dashes;
+    for (double s = 0; s < total;) {
+      for (std::size_t k = 0; k < pattern.size(); k += 2) {
+        std::vector<TPointF> dash = PartOf(c.line, s, std::min(s + pattern[k], total));
+        const bool near = std::any_of(dash.begin(), dash.end(), [](const TPointF& p) {
+          return p.X > -20 && p.X < 260 && p.Y > -20 && p.Y < 220;
+        });
+        if (s < total && near) dashes.push_back(std::move(dash));
+        s += pattern[k] + pattern[k + 1];
+      }
+    }
+    EXPECT_TRUE(InkedWithinHalfTheWidth(FBitmap, c.width, dashes));
+  }
+  Canvas()->Pen()->DashLengths.clear();
+}
+
 TEST_F(FineCanvas, AWidePenInksWhatLiesWithinHalfItsWidthOfTheLine) {
   struct Case {
     const char* name;
@@ -95,22 +185,7 @@ TEST_F(FineCanvas, AWidePenInksWhatLiesWithinHalfItsWidthOfTheLine) {
     Canvas()->Pen()->Color = clBlack;
     Canvas()->Pen()->FineWidth = c.width;
     Canvas()->PolylineF(c.line);
-    // A pixel is inked when its centre lies within half the width; those
-    // whose centre is a hair from the edge may go either way.
-    int wrong = 0;
-    std::string first;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 240; ++x) {
-        const double distance = DistanceToPolyline(x + 0.5, y + 0.5, c.line) - c.width / 2;
-        if (std::abs(distance) < 0.01 || InkedAt(x, y) == (distance < 0)) continue;
-        if (wrong++ == 0) {
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                  (distance < 0 ? "blank" : "inked") + ", " + std::to_string(distance) +
-                  " from the edge";
-        }
-      }
-    }
-    EXPECT_EQ(0, wrong) << "first: " << first;
+    EXPECT_TRUE(InkedWithinHalfTheWidth(FBitmap, c.width, {c.line}));
   }
 }
 
