@@ -860,17 +860,29 @@ namespace {
 // The pixels whose centres lie within `radius` of the segment a-b (a == b:
 // of the point), row by row. The segment with its round ends is convex, so a
 // row of it is one run: the hull of the runs of the discs at its ends and of
-// the band between them.
+// the band between them. On a row at `rise` below a, the band's ends are
+// linear in `rise`: their coefficients are worked out once a segment.
 class Capsule {
  public:
   Capsule(QPointF a, QPointF b, double radius) : a_(a), b_(b), radius_(radius) {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    length_ = std::hypot(dx, dy);
-    if (length_ > 0) {
-      ux_ = dx / length_;
-      uy_ = dy / length_;
-      if (ux_ != 0) perUx_ = 1 / ux_;
-      if (uy_ != 0) perUy_ = 1 / uy_;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) return;  // a point: its disc alone
+    band_ = true;
+    const double ux = dx / length, uy = dy / length;
+    // Along the segment: 0 <= (x - a.x) ux + rise uy <= length.
+    if (ux != 0) {
+      Bound(-uy / ux, 0, length / ux, left_, right_);
+    } else {
+      riseFrom_ = std::min(0.0, length / uy);
+      riseTo_ = std::max(0.0, length / uy);
+    }
+    // Across it: -radius <= (x - a.x) uy - rise ux <= radius.
+    if (uy != 0) {
+      Bound(ux / uy, -radius / uy, radius / uy, left2_, right2_);
+    } else {
+      riseFrom_ = std::max(riseFrom_, -radius);
+      riseTo_ = std::min(riseTo_, radius);
     }
   }
 
@@ -881,50 +893,50 @@ class Capsule {
   bool Row(double centre, double& left, double& right) const {
     left = std::numeric_limits<double>::infinity();
     right = -left;
-    Disc(a_, centre, left, right);
-    Disc(b_, centre, left, right);
-    if (length_ > 0) {
-      // Along the segment 0 <= t <= length, across it -radius <= s <= radius;
-      // on this row both are linear in x.
-      const double rise = centre - a_.y();
-      double from = -std::numeric_limits<double>::infinity(), to = -from;
-      bool empty = false;
-      Within(ux_, perUx_, rise * uy_, 0, length_, from, to, empty);
-      Within(uy_, perUy_, -rise * ux_, -radius_, radius_, from, to, empty);
-      if (!empty && from <= to) {
-        left = std::min(left, a_.x() + from);
-        right = std::max(right, a_.x() + to);
+    const double rise = centre - a_.y();
+    if (band_ && rise >= riseFrom_ && rise <= riseTo_) {
+      const double from = std::max(left_.At(rise), left2_.At(rise));
+      const double to = std::min(right_.At(rise), right2_.At(rise));
+      if (from <= to) {
+        left = a_.x() + from;
+        right = a_.x() + to;
       }
     }
+    Disc(a_, rise, left, right);
+    Disc(b_, centre - b_.y(), left, right);
     return left <= right;
   }
 
  private:
-  void Disc(QPointF centreOf, double centre, double& left, double& right) const {
-    const double rise = centre - centreOf.y();
-    const double half = radius_ * radius_ - rise * rise;
-    if (half < 0) return;
-    const double reach = std::sqrt(half);
+  // x - a.x as a linear function of the rise; unbounded by default.
+  struct Edge {
+    double at0 = 0, slope = 0;
+    double At(double rise) const { return at0 + slope * rise; }
+  };
+
+  // The x - a.x between (low + slope rise) and (high + slope rise), whichever
+  // is the smaller.
+  static void Bound(double slope, double low, double high, Edge& left, Edge& right) {
+    left = {std::min(low, high), slope};
+    right = {std::max(low, high), slope};
+  }
+
+  void Disc(QPointF centreOf, double rise, double& left, double& right) const {
+    if (!(std::abs(rise) <= radius_)) return;
+    const double reach = std::sqrt(radius_ * radius_ - rise * rise);
     left = std::min(left, centreOf.x() - reach);
     right = std::max(right, centreOf.x() + reach);
   }
 
-  // Narrows [from, to] to the x (from a's) where low <= slope * x + offset <= high.
-  static void Within(double slope, double perSlope, double offset, double low, double high,
-                     double& from, double& to, bool& empty) {
-    if (slope == 0) {
-      empty = empty || offset < low || offset > high;
-      return;
-    }
-    double p = (low - offset) * perSlope, q = (high - offset) * perSlope;
-    if (p > q) std::swap(p, q);
-    from = std::max(from, p);
-    to = std::min(to, q);
-  }
-
   QPointF a_, b_;
   double radius_;
-  double length_ = 0, ux_ = 0, uy_ = 0, perUx_ = 0, perUy_ = 0;
+  bool band_ = false;
+  double riseFrom_ = -std::numeric_limits<double>::infinity();
+  double riseTo_ = std::numeric_limits<double>::infinity();
+  Edge left_{-std::numeric_limits<double>::infinity(), 0};
+  Edge right_{std::numeric_limits<double>::infinity(), 0};
+  Edge left2_{-std::numeric_limits<double>::infinity(), 0};
+  Edge right2_{std::numeric_limits<double>::infinity(), 0};
 };
 
 }  // namespace
