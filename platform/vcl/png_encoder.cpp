@@ -7,11 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxPaletteSize = 256;
+
+// A buffer whose every byte is written before it is read: not cleared first.
+using Bytes = std::unique_ptr<std::uint8_t[]>;
 
 // Indexed images whose rows take up to this many bytes are packed whole and
 // compressed by RunDeflater, several times faster than zlib; larger ones
@@ -23,11 +27,12 @@ constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
 // of first appearance; false when there are more colours than a palette
 // holds. One pass: a plot is long runs of one colour, so each run costs one
 // comparison per pixel and one look-up.
-bool IndexImage(const QImage& image, std::vector<QRgb>& palette, std::vector<std::uint8_t>& indexes) {
+bool IndexImage(const QImage& image, std::vector<QRgb>& palette, Bytes& indexes) {
   const int width = image.width();
   const int height = image.height();
-  indexes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::uint8_t* out = indexes.data();
+  indexes.reset(
+      new std::uint8_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
+  std::uint8_t* out = indexes.get();
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     int x = 0;
@@ -71,6 +76,23 @@ void PackIndexesAt(const std::uint8_t* indexes, int width, std::uint8_t* to) {
   constexpr int kPerByte = 8 / Depth;
   const int whole = width / kPerByte * kPerByte;
   int x = 0;
+  if constexpr (Depth < 8) {
+    // Eight pixels of one colour, as most of a plot's are, make Depth bytes
+    // of one value.
+    for (std::uint64_t eight = 0; x + 8 <= whole; x += 8) {
+      std::memcpy(&eight, indexes + x, 8);
+      if (eight == 0x0101010101010101ull * indexes[x]) {
+        std::memset(to, indexes[x] * (0xFF / ((1 << Depth) - 1)), Depth);
+        to += Depth;
+        continue;
+      }
+      for (int k = 0; k < 8; k += kPerByte, ++to) {
+        unsigned byte = 0;
+        for (int j = 0; j < kPerByte; ++j) byte = (byte << Depth) | indexes[x + k + j];
+        *to = static_cast<std::uint8_t>(byte);
+      }
+    }
+  }
   for (; x < whole; x += kPerByte, ++to) {
     unsigned byte = 0;
     for (int k = 0; k < kPerByte; ++k) byte = (byte << Depth) | indexes[x + k];
@@ -110,7 +132,7 @@ void NoFlush(png_structp) {}
 // libpng reports errors by longjmp; everything that needs destroying is
 // made before the jump point, so nothing is skipped when it comes back.
 bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector<QRgb>& palette,
-           const std::vector<std::uint8_t>& indexes, std::vector<png_byte>& row, std::string& bytes) {
+           const std::uint8_t* indexes, std::vector<png_byte>& row, std::string& bytes) {
   std::array<png_color, kMaxPaletteSize> entries{};
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &bytes, AppendToString, NoFlush);
@@ -136,7 +158,7 @@ bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector
     if (palette.empty()) {
       PackRgb(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), width, row);
     } else {
-      PackIndexes(indexes.data() + static_cast<std::size_t>(y) * width, width, depth, row);
+      PackIndexes(indexes + static_cast<std::size_t>(y) * width, width, depth, row);
     }
     png_write_row(png, row.data());
   }
@@ -333,16 +355,16 @@ void AppendChunk(std::string& bytes, const char (&type)[5], const void* data, st
 // The whole indexed image in one buffer, each row behind its filter byte (0:
 // none), compressed in one go. False when it does not fit the bound.
 bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
-                const std::vector<std::uint8_t>& indexes, std::string& bytes) {
+                const std::uint8_t* indexes, std::string& bytes) {
   const int depth = BitDepthFor(palette.size());
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * depth + 7) / 8;
   const std::size_t rawBytes = (rowBytes + 1) * static_cast<std::size_t>(height);
   if (rawBytes > kWholeImageBytes) return false;
-  std::vector<std::uint8_t> raw(rawBytes);
+  const Bytes raw(new std::uint8_t[rawBytes]);
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = raw.data() + (rowBytes + 1) * static_cast<std::size_t>(y);
+    std::uint8_t* row = raw.get() + (rowBytes + 1) * static_cast<std::size_t>(y);
     row[0] = 0;
-    const std::uint8_t* from = indexes.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* from = indexes + static_cast<std::size_t>(y) * width;
     switch (depth) {
       case 1: PackIndexesAt<1>(from, width, row + 1); break;
       case 2: PackIndexesAt<2>(from, width, row + 1); break;
@@ -350,7 +372,7 @@ bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
       default: std::memcpy(row + 1, from, static_cast<std::size_t>(width)); break;
     }
   }
-  const std::vector<std::uint8_t> packed = RunDeflater::Deflate(raw.data(), rawBytes, rowBytes + 1);
+  const std::vector<std::uint8_t> packed = RunDeflater::Deflate(raw.get(), rawBytes, rowBytes + 1);
 
   static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
   bytes.append(kSignature, 8);
@@ -384,19 +406,14 @@ bool EncodePng(const QImage& image, std::string& bytes) {
                          ? image
                          : image.convertToFormat(QImage::Format_RGB32);
   std::vector<QRgb> palette;
-  std::vector<std::uint8_t> indexes;
+  Bytes indexes;
   if (!IndexImage(rgb, palette, indexes)) {
     palette.clear();
-    indexes.clear();
+    indexes.reset();
   }
   if (!palette.empty()) {
     const std::size_t before = bytes.size();
-    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes, bytes)) return true;
-    bytes.resize(before);
-  }
-  if (!palette.empty()) {
-    const std::size_t before = bytes.size();
-    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes, bytes)) return true;
+    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes.get(), bytes)) return true;
     bytes.resize(before);
   }
   const std::size_t rowBytes =
@@ -407,7 +424,7 @@ bool EncodePng(const QImage& image, std::string& bytes) {
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   const std::size_t before = bytes.size();
-  const bool written = info != nullptr && Write(png, info, rgb, palette, indexes, row, bytes);
+  const bool written = info != nullptr && Write(png, info, rgb, palette, indexes.get(), row, bytes);
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
   if (!written) bytes.resize(before);
   return written;
