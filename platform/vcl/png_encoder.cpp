@@ -166,12 +166,13 @@ bool Write(png_structp png, png_infop info, const QImage& rgb, const std::vector
   return true;
 }
 
-// A zlib stream of `data` for a picture's rows, `stride` bytes apart, in one
-// deflate block of the fixed codes. A row of line art repeats the row above
-// it or runs one byte on: at each place the longer of the two matches
-// (distance `stride` or 1) is taken if it is 3 bytes or more, else the byte
-// goes as a literal. That finds what a general compressor finds in such rows
-// at a few comparisons a match, with no search.
+// A zlib stream of `data` for a picture's rows, `stride` bytes apart. A row
+// of line art repeats the row above it or runs one byte on: at each place
+// the longer of the two matches (distance `stride` or 1) is taken if it is 3
+// bytes or more, else the byte goes as a literal. That finds what a general
+// compressor finds in such rows at a few comparisons a match, with no
+// search. Each block of symbols gets Huffman codes of its own, as zlib's do:
+// a plot uses few byte values, which then cost a few bits each.
 class RunDeflater {
  public:
   static std::vector<std::uint8_t> Deflate(const std::uint8_t* data, std::size_t size,
@@ -179,39 +180,85 @@ class RunDeflater {
     RunDeflater out(size);
     out.Bits(0x78, 8);  // zlib: deflate with a 32 KiB window, no dictionary,
     out.Bits(0x01, 8);  // the fastest level; 0x7801 is a multiple of 31
-    out.Bits(1, 1);     // the last block,
-    out.Bits(1, 2);     // of the fixed codes
     const bool above = stride >= 1 && stride <= kWindow;
+    const Distance one = DistanceOf(1), up = above ? DistanceOf(stride) : one;
+    std::vector<std::uint32_t> symbols;
+    symbols.reserve(kBlockSymbols);
     std::size_t i = 0;
     while (i < size) {
       const std::size_t most = std::min<std::size_t>(kLongest, size - i);
-      std::size_t run = 0, up = 0;
+      std::size_t run = 0, same = 0;
       if (i >= 1 && data[i] == data[i - 1]) run = Same(data + i, data + i - 1, most, true);
       if (above && i >= stride && data[i] == data[i - stride]) {
-        up = Same(data + i, data + i - stride, most, false);
+        same = Same(data + i, data + i - stride, most, false);
       }
-      if (std::max(run, up) >= 3) {
-        const std::size_t length = std::max(run, up);
-        out.Match(length, up >= run ? stride : 1);
+      if (std::max(run, same) >= 3) {
+        const std::size_t length = std::max(run, same);
+        symbols.push_back(kMatch | static_cast<std::uint32_t>(length) << 1 |
+                          (same >= run ? 1u : 0u));
         i += length;
       } else {
-        out.Literal(data[i]);
+        symbols.push_back(data[i]);
         ++i;
       }
+      if (symbols.size() == kBlockSymbols || i == size) {
+        out.Block(symbols, one, up, i == size);
+        symbols.clear();
+      }
     }
-    out.Literal(256);  // the end of the block
+    if (size == 0) out.Block(symbols, one, up, true);
     out.Flush();
     const std::uint32_t check = Adler(data, size);
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
       out.bytes_.push_back(static_cast<std::uint8_t>(check >> shift));
+    }
     return std::move(out.bytes_);
   }
 
  private:
   static constexpr std::size_t kWindow = 32768;
   static constexpr std::size_t kLongest = 258;
+  static constexpr std::size_t kBlockSymbols = std::size_t{1} << 16;
+  // A symbol: a literal byte, or kMatch | length << 1 | (1: the row above, 0: a run).
+  static constexpr std::uint32_t kMatch = 1u << 31;
+  static constexpr int kLiteralCodes = 286, kDistanceCodes = 30, kLengthCodes = 19;
 
-  explicit RunDeflater(std::size_t size) { bytes_.reserve(size / 4 + 64); }
+  // clang-format off
+  static constexpr std::uint16_t kLengthBase[29] = {
+      3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+      35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr std::uint8_t kLengthExtra[29] = {
+      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+      3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr std::uint16_t kDistanceBase[30] = {
+      1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+      257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static constexpr std::uint8_t kDistanceExtra[30] = {
+      0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+      7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  // The order in which the code lengths' own code lengths are sent.
+  static constexpr std::uint8_t kLengthOrder[kLengthCodes] = {
+      16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  // clang-format on
+
+  struct Distance {
+    int code = 0;
+    std::uint32_t extra = 0;
+  };
+
+  static Distance DistanceOf(std::size_t distance) {
+    int d = kDistanceCodes - 1;
+    while (kDistanceBase[d] > distance) --d;
+    return {d, static_cast<std::uint32_t>(distance - kDistanceBase[d])};
+  }
+
+  static int LengthCode(std::size_t length) {
+    int l = 28;
+    while (kLengthBase[l] > length) --l;
+    return l;
+  }
+
+  explicit RunDeflater(std::size_t size) { bytes_.reserve(size / 8 + 64); }
 
   static std::uint32_t Adler(const std::uint8_t* data, std::size_t size) {
     uLong sum = adler32(0L, Z_NULL, 0);
@@ -247,12 +294,165 @@ class RunDeflater {
     return n;
   }
 
+  // Code lengths of at most `limit` bits for the counts (a Huffman code);
+  // a code of two symbols at least, so that it is complete. Counts are halved
+  // until the longest code fits, which keeps the code complete.
+  static std::vector<std::uint8_t> CodeLengths(std::vector<std::uint32_t> counts, int limit) {
+    int used = 0;
+    for (const std::uint32_t c : counts) used += c > 0 ? 1 : 0;
+    for (std::size_t k = 0; used < 2 && k < counts.size(); ++k) {
+      if (counts[k] == 0) counts[k] = 1, ++used;
+    }
+    std::vector<std::uint8_t> lengths(counts.size());
+    for (;;) {
+      // Nodes: leaves first, then the joined ones; each knows its parent.
+      std::vector<std::uint64_t> weight;
+      std::vector<int> parent;
+      using Entry = std::pair<std::uint64_t, int>;
+      std::vector<Entry> heap;
+      std::vector<int> leafOf;
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] == 0) continue;
+        heap.push_back({counts[k], static_cast<int>(weight.size())});
+        weight.push_back(counts[k]);
+        parent.push_back(-1);
+        leafOf.push_back(static_cast<int>(k));
+      }
+      const auto later = [](const Entry& x, const Entry& y) { return x > y; };
+      std::make_heap(heap.begin(), heap.end(), later);
+      while (heap.size() > 1) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Entry x = heap.back();
+        heap.pop_back();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Entry y = heap.back();
+        heap.pop_back();
+        const int joined = static_cast<int>(weight.size());
+        weight.push_back(x.first + y.first);
+        parent.push_back(-1);
+        parent[x.second] = parent[y.second] = joined;
+        heap.push_back({x.first + y.first, joined});
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
+      int longest = 0;
+      for (std::size_t leaf = 0; leaf < leafOf.size(); ++leaf) {
+        int depth = 0;
+        for (int n = static_cast<int>(leaf); parent[n] >= 0; n = parent[n]) ++depth;
+        lengths[leafOf[leaf]] = static_cast<std::uint8_t>(depth);
+        longest = std::max(longest, depth);
+      }
+      if (longest <= limit) return lengths;
+      for (std::uint32_t& c : counts) {
+        if (c > 0) c = std::max<std::uint32_t>(1, c >> 1);
+      }
+    }
+  }
+
+  // The canonical codes of the lengths, reversed for the bit stream.
+  static std::vector<std::uint16_t> Codes(const std::vector<std::uint8_t>& lengths) {
+    std::array<std::uint16_t, 16> count{}, next{};
+    for (const std::uint8_t l : lengths) ++count[l];
+    count[0] = 0;
+    for (int bits = 1, code = 0; bits < 16; ++bits) {
+      code = (code + count[bits - 1]) << 1;
+      next[bits] = static_cast<std::uint16_t>(code);
+    }
+    std::vector<std::uint16_t> codes(lengths.size());
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+      if (lengths[k] > 0)
+        codes[k] = static_cast<std::uint16_t>(Reversed(next[lengths[k]]++, lengths[k]));
+    }
+    return codes;
+  }
+
   // Huffman codes go most significant bit first into a stream packed from
   // the least significant bit: they are written reversed.
   static std::uint32_t Reversed(std::uint32_t code, int length) {
     std::uint32_t r = 0;
     for (int k = 0; k < length; ++k) r |= ((code >> k) & 1u) << (length - 1 - k);
     return r;
+  }
+
+  // One block with codes of its own: counts, codes, their description, the
+  // symbols and the end of the block.
+  void Block(const std::vector<std::uint32_t>& symbols, Distance one, Distance up, bool last) {
+    std::vector<std::uint32_t> literalCounts(kLiteralCodes), distanceCounts(kDistanceCodes);
+    for (const std::uint32_t s : symbols) {
+      if (s & kMatch) {
+        ++literalCounts[257 + LengthCode((s & ~kMatch) >> 1)];
+        ++distanceCounts[(s & 1) ? up.code : one.code];
+      } else {
+        ++literalCounts[s];
+      }
+    }
+    literalCounts[256] = 1;
+    const std::vector<std::uint8_t> literalLengths = CodeLengths(literalCounts, 15);
+    const std::vector<std::uint8_t> distanceLengths = CodeLengths(distanceCounts, 15);
+    const std::vector<std::uint16_t> literalCodes = Codes(literalLengths);
+    const std::vector<std::uint16_t> distanceCodes = Codes(distanceLengths);
+
+    int literals = kLiteralCodes, distances = kDistanceCodes;
+    while (literals > 257 && literalLengths[literals - 1] == 0) --literals;
+    while (distances > 1 && distanceLengths[distances - 1] == 0) --distances;
+    // The lengths of both codes in a row, with runs: 16 repeats the last
+    // length 3 to 6 times, 17 and 18 give 3 to 10 and 11 to 138 zeros.
+    std::vector<std::uint8_t> all(literalLengths.begin(), literalLengths.begin() + literals);
+    all.insert(all.end(), distanceLengths.begin(), distanceLengths.begin() + distances);
+    std::vector<std::pair<int, int>> runs;  // (symbol, extra)
+    for (std::size_t k = 0; k < all.size();) {
+      std::size_t n = 1;
+      while (k + n < all.size() && all[k + n] == all[k]) ++n;
+      if (all[k] == 0 && n >= 3) {
+        const std::size_t take = std::min<std::size_t>(n, 138);
+        runs.push_back(take >= 11 ? std::make_pair(18, static_cast<int>(take - 11))
+                                  : std::make_pair(17, static_cast<int>(take - 3)));
+        k += take;
+        continue;
+      }
+      runs.push_back({all[k], 0});
+      std::size_t left = n - 1;
+      k += 1;
+      while (all[k - 1] != 0 && left >= 3) {
+        const std::size_t take = std::min<std::size_t>(left, 6);
+        runs.push_back({16, static_cast<int>(take - 3)});
+        left -= take;
+        k += take;
+      }
+      for (; left > 0; --left, ++k) runs.push_back({all[k], 0});
+    }
+    std::vector<std::uint32_t> lengthCounts(kLengthCodes);
+    for (const auto& [symbol, extra] : runs) ++lengthCounts[symbol];
+    const std::vector<std::uint8_t> lengthLengths = CodeLengths(lengthCounts, 7);
+    const std::vector<std::uint16_t> lengthCodes = Codes(lengthLengths);
+    int sent = kLengthCodes;
+    while (sent > 4 && lengthLengths[kLengthOrder[sent - 1]] == 0) --sent;
+
+    Bits(last ? 1 : 0, 1);
+    Bits(2, 2);  // codes of its own
+    Bits(static_cast<std::uint32_t>(literals - 257), 5);
+    Bits(static_cast<std::uint32_t>(distances - 1), 5);
+    Bits(static_cast<std::uint32_t>(sent - 4), 4);
+    for (int k = 0; k < sent; ++k) Bits(lengthLengths[kLengthOrder[k]], 3);
+    for (const auto& [symbol, extra] : runs) {
+      Bits(lengthCodes[symbol], lengthLengths[symbol]);
+      if (symbol == 16) Bits(static_cast<std::uint32_t>(extra), 2);
+      if (symbol == 17) Bits(static_cast<std::uint32_t>(extra), 3);
+      if (symbol == 18) Bits(static_cast<std::uint32_t>(extra), 7);
+    }
+    for (const std::uint32_t s : symbols) {
+      if (!(s & kMatch)) {
+        Bits(literalCodes[s], literalLengths[s]);
+        continue;
+      }
+      const std::size_t length = (s & ~kMatch) >> 1;
+      const int l = LengthCode(length);
+      Bits(literalCodes[257 + l], literalLengths[257 + l]);
+      Bits(static_cast<std::uint32_t>(length - kLengthBase[l]), kLengthExtra[l]);
+      const Distance d = (s & 1) ? up : one;
+      Bits(distanceCodes[d.code], distanceLengths[d.code]);
+      Bits(d.extra, kDistanceExtra[d.code]);
+    }
+    Bits(literalCodes[256], literalLengths[256]);
   }
 
   void Bits(std::uint64_t value, int count) {
@@ -271,65 +471,6 @@ class RunDeflater {
     pendingBits_ = 0;
   }
 
-  // The fixed code of each literal and length symbol, reversed, and its length.
-  struct Code {
-    std::uint16_t bits = 0;
-    std::uint8_t length = 0;
-  };
-  static const std::array<Code, 288>& FixedCodes() {
-    static const std::array<Code, 288> codes = [] {
-      std::array<Code, 288> table{};
-      for (unsigned symbol = 0; symbol < 288; ++symbol) {
-        std::uint32_t code = 0;
-        int length = 0;
-        if (symbol < 144) {
-          code = 0x30 + symbol, length = 8;
-        } else if (symbol < 256) {
-          code = 0x190 + symbol - 144, length = 9;
-        } else if (symbol < 280) {
-          code = symbol - 256, length = 7;
-        } else {
-          code = 0xC0 + symbol - 280, length = 8;
-        }
-        table[symbol] = {static_cast<std::uint16_t>(Reversed(code, length)),
-                         static_cast<std::uint8_t>(length)};
-      }
-      return table;
-    }();
-    return codes;
-  }
-
-  void Literal(unsigned symbol) {
-    const Code code = codes_[symbol];
-    Bits(code.bits, code.length);
-  }
-
-  void Match(std::size_t length, std::size_t distance) {
-    // clang-format off
-    static constexpr std::uint16_t kLengthBase[29] = {
-        3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-        35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static constexpr std::uint8_t kLengthExtra[29] = {
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-        3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static constexpr std::uint16_t kDistanceBase[30] = {
-        1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-        257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    static constexpr std::uint8_t kDistanceExtra[30] = {
-        0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
-        7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-    // clang-format on
-    int l = 28;
-    while (kLengthBase[l] > length) --l;
-    Literal(257 + l);
-    Bits(length - kLengthBase[l], kLengthExtra[l]);
-    int d = 29;
-    while (kDistanceBase[d] > distance) --d;
-    Bits(Reversed(d, 5), 5);
-    Bits(distance - kDistanceBase[d], kDistanceExtra[d]);
-  }
-
-  const std::array<Code, 288>& codes_ = FixedCodes();
   std::vector<std::uint8_t> bytes_;
   std::uint64_t pending_ = 0;
   int pendingBits_ = 0;

@@ -111,8 +111,9 @@ TEST_F(PngBytes, ThePaletteIsPackedAsTightlyAsItsColoursAllow) {
 }
 
 // Pictures whose rows repeat the row above, run one colour on, or change
-// at every pixel, in each packing; and rows longer than deflate's window,
-// which cannot refer to the row above.
+// at every pixel, in each packing; more pixels than one block of codes
+// holds; and rows longer than deflate's window, which cannot refer to the
+// row above.
 TEST_F(PngBytes, RowsOfEveryKindReadBackAsDrawn) {
   struct Case {
     const char* Name;
@@ -126,6 +127,7 @@ TEST_F(PngBytes, RowsOfEveryKindReadBackAsDrawn) {
       {"runs, four bits", 131, 17, 11, 1, false},
       {"noise, eight bits", 97, 31, 200, 1, true},
       {"noise repeated every other row", 61, 20, 250, 2, true},
+      {"noise in more than one block of codes", 300, 250, 180, 1, true},
       {"rows longer than the window", 33001, 3, 20, 1, false},
   };
   for (const Case& c : cases) {
