@@ -944,9 +944,10 @@ class Capsule {
 // A wide pen with round ends and joins covers every point within half its
 // width of the line, and a dashed one every point within half its width of a
 // dash: the union of each segment (or dash) with round ends. Set row by row
-// from that shape, the pixels are those the painter's stroke sets, at a
-// fraction of the cost of building and filling its outline (a long trace of
-// short segments is a round join per point).
+// from that shape, at a fraction of the cost of the painter's stroke, which
+// builds and fills an outline (a long trace of short segments is a round
+// join per point) whose arcs are flattened to lines: the two differ only in
+// pixels whose centre lies a hair from the edge.
 bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width) {
   std::vector<double> pattern;
   double period = 0;
