@@ -45,15 +45,36 @@ void TransformSink::Polyline(std::span<const Point> points) {
   out_.Polyline(mapped_);
 }
 
-void TransformSink::FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) {
+namespace {
+
+std::vector<std::vector<Point>> MapRings(std::span<const std::vector<Point>> rings,
+                                         const Placement& at) {
   std::vector<std::vector<Point>> mapped;
   mapped.reserve(rings.size());
   for (const std::vector<Point>& ring : rings) {
     std::vector<Point>& out = mapped.emplace_back();
     out.reserve(ring.size());
-    for (const Point& p : ring) out.push_back(at_.Map(p));
+    for (const Point& p : ring) out.push_back(at.Map(p));
   }
-  out_.FillPolygon(mapped, rule);
+  return mapped;
+}
+
+}  // namespace
+
+void TransformSink::FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) {
+  out_.FillPolygon(MapRings(rings, at_), rule);
+}
+
+void TransformSink::HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                                 const Hatch& hatch) {
+  if (!out_.DrawsHatchesWhole() || hatch.spacing <= Resolution()) {
+    Sink::HatchPolygon(rings, rule, hatch);
+    return;
+  }
+  // y turns over, and with it the sense of the angle.
+  const Hatch mapped{hatch.spacing * std::fabs(at_.scale), -hatch.angleDegrees,
+                     at_.Map(hatch.anchor)};
+  out_.HatchPolygon(MapRings(rings, at_), rule, mapped);
 }
 
 void TransformSink::Text(Point at, const std::string& utf8, const TextStyle& style) {

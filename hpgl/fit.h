@@ -50,6 +50,11 @@ class TransformSink : public Sink {
   void Polyline(std::span<const Point> points) override;
   void Dot(Point at) override { out_.Dot(at_.Map(at)); }
   void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) override;
+  // Mapped and handed on whole where the output draws hatches itself; else
+  // as lines computed in the drawing's units and mapped.
+  void HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                    const Hatch& hatch) override;
+  bool DrawsHatchesWhole() const override { return out_.DrawsHatchesWhole(); }
   void Text(Point at, const std::string& utf8, const TextStyle& style) override;
   void EndPage() override { out_.EndPage(); }
   // The output's resolution in the drawing's units: hatching is decided

@@ -134,6 +134,11 @@ class Sink {
   // output that draws decides by its own resolution.
   virtual void HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
                             const Hatch& hatch);
+  // Whether this sink draws HatchPolygon's lines in a form of its own (a
+  // vector picture's pattern) rather than as the lines above: a sink that
+  // maps operations onto another hands a hatch on whole, mapped, when that
+  // other one does, and computes the lines itself otherwise.
+  virtual bool DrawsHatchesWhole() const { return false; }
   // The largest distance, in the sink's units, at which the output cannot
   // tell two lines apart (a pixel of a bitmap); 0: every distance shows.
   virtual double Resolution() const { return 0; }

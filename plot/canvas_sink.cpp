@@ -9,6 +9,21 @@ int Whole(double value) { return static_cast<int>(std::lround(value)); }
 
 TPointF Fine(hpgl::Point p) { return {p.x, p.y}; }
 
+std::vector<std::vector<TPointF>> FineRings(std::span<const std::vector<hpgl::Point>> rings) {
+  std::vector<std::vector<TPointF>> fine;
+  fine.reserve(rings.size());
+  for (const std::vector<hpgl::Point>& ring : rings) {
+    std::vector<TPointF>& out = fine.emplace_back();
+    out.reserve(ring.size());
+    for (const hpgl::Point& p : ring) out.push_back(Fine(p));
+  }
+  return fine;
+}
+
+TFillRule Rule(hpgl::FillRule rule) {
+  return rule == hpgl::FillRule::kEvenOdd ? TFillRule::EvenOdd : TFillRule::NonZero;
+}
+
 // Long polylines are handed on in pieces, so that the canvas's painter never
 // holds a path of millions of points (a dash pattern restarts at a cut).
 constexpr std::size_t kMaxPathPoints = 4096;
@@ -109,15 +124,21 @@ void TCanvasSink::FillPolygon(std::span<const std::vector<hpgl::Point>> rings,
                               hpgl::FillRule rule) {
   if (FUnits == TUnits::Whole) return;
   Flush();
-  std::vector<std::vector<TPointF>> fine;
-  fine.reserve(rings.size());
-  for (const std::vector<hpgl::Point>& ring : rings) {
-    std::vector<TPointF>& out = fine.emplace_back();
-    out.reserve(ring.size());
-    for (const hpgl::Point& p : ring) out.push_back(Fine(p));
+  const std::vector<std::vector<TPointF>> fine = FineRings(rings);
+  FCanvas->PolygonF(fine, Rule(rule));
+}
+
+void TCanvasSink::HatchPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule,
+                               const hpgl::Hatch& hatch) {
+  if (!DrawsHatchesWhole() || hatch.spacing <= Resolution()) {
+    hpgl::Sink::HatchPolygon(rings, rule, hatch);
+    return;
   }
-  FCanvas->PolygonF(fine,
-                    rule == hpgl::FillRule::kEvenOdd ? TFillRule::EvenOdd : TFillRule::NonZero);
+  Flush();
+  const std::vector<std::vector<TPointF>> fine = FineRings(rings);
+  if (!FCanvas->HatchF(fine, Rule(rule), {hatch.spacing, hatch.angleDegrees, Fine(hatch.anchor)})) {
+    hpgl::Sink::HatchPolygon(rings, rule, hatch);
+  }
 }
 
 void TCanvasSink::Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) {

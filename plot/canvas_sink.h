@@ -46,6 +46,15 @@ class TCanvasSink : public hpgl::Sink {
   // Fine: one canvas unit (a bitmap's pixel, a printer's dot, a vector
   // page's plotter unit): hatch lines no further apart are filled.
   double Resolution() const override { return FUnits == TUnits::Fine ? 1 : 0; }
+  // Fine, on a canvas that draws hatching (a vector picture): a hatch
+  // further apart than Resolution goes to the canvas whole (HatchF), in a
+  // form that does not grow with its lines; where the canvas declines (a
+  // dashed pen), as lines.
+  void HatchPolygon(std::span<const std::vector<hpgl::Point>> rings, hpgl::FillRule rule,
+                    const hpgl::Hatch& hatch) override;
+  bool DrawsHatchesWhole() const override {
+    return FUnits == TUnits::Fine && FCanvas->DrawsHatching();
+  }
   void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override;
   void EndPage() override;
 

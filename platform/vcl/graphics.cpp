@@ -32,6 +32,9 @@ void TCanvas::StretchDraw(const TRect&, TGraphic*) {}
 void TCanvas::PolylineF(std::span<const TPointF>) {}
 void TCanvas::PolygonF(std::span<const std::vector<TPointF>>, TFillRule) {}
 void TCanvas::TextOutF(TPointF, const AnsiString&, const TTextLayout&) {}
+bool TCanvas::HatchF(std::span<const std::vector<TPointF>>, TFillRule, const THatchF&) {
+  return false;
+}
 
 // --- TBitmap ------------------------------------------------------------------
 

@@ -121,6 +121,15 @@ struct TTextLayout {
   bool Bold = false;
 };
 
+// Parallel lines that fill an area (fine drawing): Spacing apart, at
+// AngleDegrees from the x axis (turning toward y, which grows downward),
+// one of them through Anchor.
+struct THatchF {
+  double Spacing = 0;
+  double AngleDegrees = 0;
+  TPointF Anchor;
+};
+
 class TFont {
  public:
   AnsiString Name;  // UTF-8
@@ -174,6 +183,15 @@ class TCanvas {
   // One line of UTF-8 text, without a background; control characters are
   // blanks.
   virtual void TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout);
+  // Whether HatchF draws: a vector picture keeps a hatched area in a form
+  // whose size does not grow with its lines; a raster has none, and its
+  // caller draws the lines one by one with PolylineF.
+  virtual bool DrawsHatching() const { return false; }
+  // Covers the rings (each closed, inside by the rule) with the lines of
+  // `hatch` in the pen's Color and FineWidth, cut at the rings' edges. False,
+  // drawing nothing, where DrawsHatching is false or the pen is dashed.
+  virtual bool HatchF(std::span<const std::vector<TPointF>> rings, TFillRule rule,
+                      const THatchF& hatch);
 
  protected:
   TPen FPen;

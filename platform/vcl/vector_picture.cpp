@@ -6,21 +6,71 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPolygonF>
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/qt_bridge.h"
+#include "platform/vcl/vector_hatching.h"
 
 namespace {
 
 // Draws through one painter that stays open for the whole picture.
 class VectorCanvas : public QtCanvas {
  public:
-  VectorCanvas(QPainter* painter, const TVectorPictureSize& size) : FPainter(painter), FSize(size) {}
+  VectorCanvas(TVectorFormat format, QPainter* painter, const TVectorPictureSize& size)
+      : FFormat(format), FPainter(painter), FSize(size) {}
   void SetPage(const TVectorPictureSize& size) { FSize = size; }
+
+  bool DrawsHatching() const override { return true; }
+  bool HatchF(std::span<const std::vector<TPointF>> rings, TFillRule rule,
+              const THatchF& hatch) override {
+    // A dash would run on from each line's own start, which a tile cannot
+    // show.
+    if (!FPen.DashLengths.empty()) return false;
+    if (FFormat == TVectorFormat::Svg && FHatches.size() >= vcl_qt::kMaxSvgHatches) return false;
+    if (!(hatch.Spacing > 0) || !std::isfinite(hatch.Spacing) ||
+        !std::isfinite(hatch.AngleDegrees) || !std::isfinite(hatch.Anchor.X) ||
+        !std::isfinite(hatch.Anchor.Y)) {
+      return true;  // no lines to draw
+    }
+    QPainterPath area;
+    area.setFillRule(rule == TFillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    for (const std::vector<TPointF>& ring : rings) {
+      if (ring.size() < 2) continue;
+      QPolygonF polygon;
+      polygon.reserve(static_cast<qsizetype>(ring.size()));
+      for (const TPointF& p : ring) polygon.append(QPointF(p.X, p.Y));
+      area.addPolygon(polygon);
+      area.closeSubpath();
+    }
+    if (area.isEmpty()) return true;
+    const QColor color = vcl_qt::ToQColor(FPen.Color);
+    const double width = FPen.FineWidth > 0 ? FPen.FineWidth : 0;
+    if (FFormat == TVectorFormat::Svg) {
+      FPainter->fillPath(area, vcl_qt::SvgHatchPlaceholder(FHatches.size()));
+      FHatches.push_back({hatch, color, width});
+    } else {
+      QPen pen(color);
+      pen.setWidthF(width);
+      pen.setCapStyle(Qt::FlatCap);
+      vcl_qt::StrokeClippedHatch(FPainter, area, QRectF(Extent()), hatch, pen);
+    }
+    return true;
+  }
+
+  // The file's bytes with the hatches of its page put in; the next page
+  // starts without any.
+  std::string Finish(const QByteArray& bytes) {
+    std::string file =
+        FHatches.empty() ? bytes.toStdString() : vcl_qt::SvgWithHatchPatterns(bytes, FHatches);
+    FHatches.clear();
+    return file;
+  }
 
  protected:
   QPainter* BeginPaint() override { return FPainter; }
@@ -35,8 +85,10 @@ class VectorCanvas : public QtCanvas {
   }
 
  private:
+  TVectorFormat FFormat;
   QPainter* FPainter;
   TVectorPictureSize FSize;
+  std::vector<vcl_qt::SvgHatch> FHatches;  // SVG: the placeholders' hatches, by number
 };
 
 QPageLayout PageLayout(const TVectorPictureSize& size) {
@@ -78,7 +130,7 @@ bool DrawVectorPicture(TVectorFormat format, const TVectorPictureSize& size,
     // page's corner; the SVG's counts in view box units. Both are canvas units.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRect(0, 0, size.Width, size.Height), Qt::white);
-    VectorCanvas canvas(&painter, size);
+    VectorCanvas canvas(format, &painter, size);
     try {
       draw(&canvas);
     } catch (...) {
@@ -86,8 +138,9 @@ bool DrawVectorPicture(TVectorFormat format, const TVectorPictureSize& size,
       throw;
     }
     painter.end();
+    device.reset();
+    bytes += canvas.Finish(out.data());
   }
-  bytes.append(out.data().constData(), static_cast<std::size_t>(out.data().size()));
   return true;
 }
 
@@ -98,7 +151,7 @@ namespace {
 class VectorPages : public TVectorPages {
  public:
   VectorPages(TVectorFormat format, const TVectorPictureSize& first)
-      : FFormat(format), FSize(first), FCanvas(&FPainter, first) {}
+      : FFormat(format), FSize(first), FCanvas(format, &FPainter, first) {}
   ~VectorPages() override {
     if (FPainter.isActive()) FPainter.end();
   }
@@ -132,8 +185,7 @@ class VectorPages : public TVectorPages {
   void End() {
     FPainter.end();
     FDevice.reset();
-    FFiles.emplace_back(FBuffer->data().constData(),
-                        static_cast<std::size_t>(FBuffer->data().size()));
+    FFiles.push_back(FCanvas.Finish(FBuffer->data()));
   }
 
   std::vector<std::string>& Files() { return FFiles; }
