@@ -71,8 +71,8 @@ void TransformSink::HatchPolygon(std::span<const std::vector<Point>> rings, Fill
     Sink::HatchPolygon(rings, rule, hatch);
     return;
   }
-  // y turns over, and with it the sense of the angle.
-  const Hatch mapped{hatch.spacing * std::fabs(at_.scale), -hatch.angleDegrees,
+  // y turns over, and with it the sense of the angle (0 stays 0, not -0).
+  const Hatch mapped{hatch.spacing * std::fabs(at_.scale), 0.0 - hatch.angleDegrees,
                      at_.Map(hatch.anchor)};
   out_.HatchPolygon(MapRings(rings, at_), rule, mapped);
 }
