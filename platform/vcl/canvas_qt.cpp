@@ -547,6 +547,12 @@ bool Outside(std::span<const TPointF> points, const QRect& extent, double reach)
          bottom + reach < extent.top() || top - reach > extent.bottom() + 1;
 }
 
+// A raster's area of more edges than kManyFillEdges, which cross rows on
+// average by more than kCrowdedFillEdges at a time, is filled by
+// FillManyEdgesOnRaster.
+constexpr std::size_t kManyFillEdges = 4096;
+constexpr double kCrowdedFillEdges = 256;
+
 }  // namespace
 
 void QtCanvas::PolylineF(std::span<const TPointF> points) {
@@ -612,6 +618,22 @@ void QtCanvas::PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule r
         return ring.empty() || Outside(ring, Extent(), 2);
       })) {
     return;
+  }
+  // Ordinary areas keep the painter's fill (and their pictures their pixels);
+  // only one of thousands of edges that cross rows by the hundreds each
+  // (a polygon crossing itself all over) is filled on the raster.
+  if (QImage* raster = Raster(); raster != nullptr) {
+    std::size_t edges = 0;
+    double rows = 0;
+    for (const std::vector<TPointF>& ring : rings) {
+      edges += ring.size();
+      for (std::size_t i = 0; i < ring.size(); ++i)
+        rows += std::fabs(ring[(i + 1) % ring.size()].Y - ring[i].Y);
+    }
+    if (edges > kManyFillEdges && rows > kCrowdedFillEdges * Extent().height()) {
+      FillManyEdgesOnRaster(*raster, rings, rule);
+      return;
+    }
   }
   QPainterPath path;
   path.setFillRule(rule == TFillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
@@ -996,6 +1018,76 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   }
   if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
   return true;
+}
+
+void QtCanvas::FillManyEdgesOnRaster(QImage& image, std::span<const std::vector<TPointF>> rings,
+                                     TFillRule rule) {
+  const QRect area = Extent() & image.rect();
+  if (area.isEmpty()) return;
+  struct Edge {
+    double x0, y0, slope;  // x at y0, and its change per unit of y
+    int first, last;       // the rows (of area) whose centres it crosses
+    int winding;
+  };
+  std::vector<Edge> edges;
+  std::vector<std::vector<std::size_t>> starting(static_cast<std::size_t>(area.height()));
+  for (const std::vector<TPointF>& ring : rings) {
+    if (ring.size() < 2) continue;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const TPointF& p = ring[i];
+      const TPointF& q = ring[(i + 1) % ring.size()];
+      if (!(p.Y != q.Y) || !std::isfinite(p.X) || !std::isfinite(q.X)) continue;
+      const bool down = q.Y > p.Y;
+      const TPointF& top = down ? p : q;
+      const TPointF& bottom = down ? q : p;
+      // Rows whose centre y + 0.5 lies in [top, bottom).
+      const double firstRow = std::max(std::ceil(top.Y - 0.5), static_cast<double>(area.top()));
+      const double lastRow =
+          std::min(std::ceil(bottom.Y - 0.5) - 1, static_cast<double>(area.bottom()));
+      if (!(firstRow <= lastRow)) continue;
+      const int first = static_cast<int>(firstRow) - area.top();
+      starting[static_cast<std::size_t>(first)].push_back(edges.size());
+      edges.push_back({top.X, top.Y, (bottom.X - top.X) / (bottom.Y - top.Y), first,
+                       static_cast<int>(lastRow) - area.top(), down ? 1 : -1});
+    }
+  }
+  if (edges.empty()) return;
+  // Per row: each crossing counts at the first pixel whose centre lies right
+  // of it; a running sum along the row tells which pixels are inside.
+  const int width = area.width();
+  std::vector<int> counts(static_cast<std::size_t>(width) + 1);
+  std::vector<std::size_t> active;
+  const QRgb pixel = PenPixel();
+  int touchedTop = area.height(), touchedBottom = -1;
+  for (int row = 0; row < area.height(); ++row) {
+    for (std::size_t e : starting[static_cast<std::size_t>(row)]) active.push_back(e);
+    if (active.empty()) continue;
+    std::fill(counts.begin(), counts.end(), 0);
+    const double y = area.top() + row + 0.5;
+    std::size_t kept = 0;
+    for (std::size_t e : active) {
+      const Edge& edge = edges[e];
+      if (edge.last < row) continue;
+      active[kept++] = e;
+      const double x = edge.x0 + (y - edge.y0) * edge.slope - area.left();
+      const double column = std::clamp(std::ceil(x - 0.5), 0.0, static_cast<double>(width));
+      int& count = counts[static_cast<std::size_t>(column)];
+      count = rule == TFillRule::EvenOdd ? count ^ 1 : count + edge.winding;
+    }
+    active.resize(kept);
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(area.top() + row)) + area.left();
+    int sum = 0;
+    bool any = false;
+    for (int x = 0; x < width; ++x) {
+      sum = rule == TFillRule::EvenOdd ? sum ^ counts[static_cast<std::size_t>(x)]
+                                       : sum + counts[static_cast<std::size_t>(x)];
+      if (sum != 0) line[x] = pixel, any = true;
+    }
+    if (any) touchedTop = std::min(touchedTop, row), touchedBottom = row;
+  }
+  if (touchedBottom >= touchedTop) {
+    Touched(QRect(area.left(), area.top() + touchedTop, width, touchedBottom - touchedTop + 1));
+  }
 }
 
 QRgb QtCanvas::PenPixel() {

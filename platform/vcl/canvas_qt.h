@@ -63,6 +63,13 @@ class QtCanvas : public TCanvas {
   // dashed (false, nothing set, for a pattern finer than a pixel).
   bool WidePolylineOnRaster(QImage& image, std::span<const TPointF> points, double width);
   void SetPixelOnRaster(QImage& image, int x, int y);
+  // Fills rings of many edges on the raster, each pixel whose centre is
+  // inside by the rule. The painter's fill keeps its crossing edges in order
+  // scanline by scanline, which costs seconds for a polygon of thousands of
+  // edges that cross each other; counting crossings per pixel costs what
+  // the edges and the pixels are.
+  void FillManyEdgesOnRaster(QImage& image, std::span<const std::vector<TPointF>> rings,
+                             TFillRule rule);
   // The pen's colour as a raster pixel, worked out again only when it
   // changes: lines ask for it once each.
   QRgb PenPixel();

@@ -273,6 +273,57 @@ TEST_F(FineCanvas, FillRulesDecideWhatNestedRingsCover) {
   }
 }
 
+// A ring of thousands of edges that run over each other on every row (a
+// polygon crossing itself all over) is filled alike to the same area drawn
+// once: a square or a bow tie gone round `turns` times, so that the rule
+// decides by the count whether it is covered.
+TEST_F(FineCanvas, ARingOfThousandsOfCrossingEdgesFillsWhatItsRuleCovers) {
+  const std::vector<TPointF> square = {{10.3, 20.2}, {150.6, 20.2}, {150.6, 170.7}, {10.3, 170.7}};
+  const std::vector<TPointF> bowTie = {{10.3, 20.2}, {150.6, 170.7}, {150.6, 20.2}, {10.3, 170.7}};
+  struct Case {
+    const char* name;
+    const std::vector<TPointF>& shape;
+    int turns;      // the ring goes round the shape this often
+    bool reversed;  // and then as often the other way
+    TFillRule rule;
+    bool covered;  // as the shape drawn once, or white
+  };
+  const std::vector<Case> cases = {
+      {"odd, even-odd", square, 1201, false, TFillRule::EvenOdd, true},
+      {"even, even-odd", square, 1200, false, TFillRule::EvenOdd, false},
+      {"even, non-zero", square, 1200, false, TFillRule::NonZero, true},
+      {"both ways, non-zero", square, 600, true, TFillRule::NonZero, false},
+      {"bow tie, odd, even-odd", bowTie, 1201, false, TFillRule::EvenOdd, true},
+      {"bow tie, even, non-zero", bowTie, 1200, false, TFillRule::NonZero, true},
+  };
+  TBitmap once;
+  once.SetWidth(240);
+  once.SetHeight(200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TPointF> ring;
+    for (int i = 0; i < c.turns; ++i) ring.insert(ring.end(), c.shape.begin(), c.shape.end());
+    if (c.reversed) ring.insert(ring.end(), ring.rbegin(), ring.rend());
+    FBitmap.Canvas()->FillRect({0, 0, 240, 200});
+    Canvas()->Pen()->Color = clRed;
+    Canvas()->PolygonF(std::vector<std::vector<TPointF>>{ring}, c.rule);
+    once.Canvas()->FillRect({0, 0, 240, 200});
+    once.Canvas()->Pen()->Color = clRed;
+    once.Canvas()->PolygonF(std::vector<std::vector<TPointF>>{c.shape}, c.rule);
+    int differ = 0, red = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const TColor expected = c.covered ? once.Pixel(x, y) : clWhite;
+        differ += FBitmap.Pixel(x, y) != expected;
+        red += FBitmap.Pixel(x, y) == clRed;
+      }
+    // A slanted edge's pixels may go either way where it passes within a
+    // rounding step of their centres.
+    EXPECT_LE(differ, &c.shape == &bowTie ? 8 : 0);
+    EXPECT_GT(red, c.covered ? 10000 : -1);
+  }
+}
+
 TEST_F(FineCanvas, FineDrawingLeavesThePenPositionFontAndBrushAlone) {
   Canvas()->MoveTo(7, 9);
   Canvas()->Font()->Size = 11;
