@@ -3,6 +3,7 @@
 //   "color 0,0,255"  "width 0.35"  "dash solid|dotted|2,1.5"
 //   "M 10,20"  "L 10,20"  "dot 10,20"  "fill evenodd 0,0 10,0 10,10 | ..."
 //   "text 10,20 'ABC' h=5 w=0 run=1,0 slant=0 left bottom"  "page"
+//   "hatch ..." (with wholeHatches, below)
 // A text in any face but the plotter's own ends in its face, e.g.
 //   "... left bottom face=serif,proportional,italic,bold".
 // Numbers are written with up to three decimals, trailing zeros dropped.
@@ -24,6 +25,26 @@ class RecordingSink : public Sink {
   double resolution = 0;
 
   double Resolution() const override { return resolution; }
+  // Whether hatches are taken whole: then a hatch further apart than the
+  // resolution is written down as
+  //   "hatch evenodd 0,0 10,0 10,10 spacing=2 angle=45 anchor=0,0"
+  // and otherwise drawn as lines, as every sink draws it.
+  bool wholeHatches = false;
+  bool DrawsHatchesWhole() const override { return wholeHatches; }
+  void HatchPolygon(std::span<const std::vector<Point>> rings, FillRule rule,
+                    const Hatch& hatch) override {
+    if (!wholeHatches || hatch.spacing <= resolution) {
+      Sink::HatchPolygon(rings, rule, hatch);
+      return;
+    }
+    std::string text = rule == FillRule::kEvenOdd ? "hatch evenodd" : "hatch nonzero";
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+      if (r) text += " |";
+      for (const Point& p : rings[r]) text += " " + At(p);
+    }
+    ops.push_back(text + " spacing=" + Number(hatch.spacing) +
+                  " angle=" + Number(hatch.angleDegrees) + " anchor=" + At(hatch.anchor));
+  }
 
   static std::string Number(double v) {
     if (std::fabs(v) < 0.0005) v = 0;  // no "-0"

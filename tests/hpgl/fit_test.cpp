@@ -105,4 +105,40 @@ TEST(TransformSink, CarriesEveryOperationOverInTheOutputsUnits) {
       output.Joined());
 }
 
+// A hatch goes on whole, mapped, to an output that draws hatches itself
+// (a vector picture's pattern), unless its lines are closer than the
+// output can show; to any other output as the lines, mapped.
+TEST(TransformSink, HandsAHatchOnWholeOnlyToAnOutputThatDrawsHatches) {
+  const std::vector<std::vector<Point>> square = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+  struct Case {
+    const char* name;
+    bool whole;
+    double resolution;  // the output's
+    std::string first;  // the first operation the output gets
+    std::size_t count;  // of operations
+  };
+  // The drawing is scaled 2 times, y turned over, moved by (10, 100); the
+  // hatch is 1 apart at 30 degrees through (1, 1).
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"whole",                        true,  1,
+       "hatch evenodd 10,100 30,100 30,80 10,80 spacing=2 angle=-30 anchor=12,98", 1},
+      {"closer than the output shows", true,  2, "fill evenodd 10,100 30,100 30,80 10,80", 1},
+      // 14 lines, from the one five apart below the anchor's, meeting the
+      // bottom edge at (9.268, 0).
+      {"as lines",                     false, 1, "M 28.536,100", 28},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSink output;
+    output.wholeHatches = c.whole;
+    output.resolution = c.resolution;
+    hpgl::TransformSink sink(output, Placement{2, 10, 100});
+    sink.HatchPolygon(square, hpgl::FillRule::kEvenOdd, {1, 30, {1, 1}});
+    ASSERT_EQ(output.ops.size(), c.count) << output.Joined();
+    EXPECT_EQ(output.ops[0], c.first);
+  }
+}
+
 }  // namespace
