@@ -237,7 +237,9 @@ TEST_F(RenderHatch, SvgAndPdfPatternsShowTheLinesOfTheSameHatchDrawnOneByOne) {
       ASSERT_FALSE(fromHatch.isNull());
       ASSERT_EQ(fromHatch.size(), fromLines.size());
       EXPECT_LT(Unmatched(fromHatch, fromLines), 0.02);
-      if (!c.cross) EXPECT_GT(Unmatched(fromHatch, draw("shifted", shifted, format)), 0.3);
+      if (!c.cross) {
+        EXPECT_GT(Unmatched(fromHatch, draw("shifted", shifted, format)), 0.3);
+      }
     }
   }
 }
