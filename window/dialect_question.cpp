@@ -1,5 +1,7 @@
 #include "window/dialect_question.h"
 
+#include <utility>
+
 #include "window/dialog_frame.h"
 #include "window/display_texts.h"
 
@@ -39,6 +41,31 @@ TDialectQuestion::TDialectQuestion(TComponent* Owner) : TForm(Owner) {
   PlotixButton->SetTabOrder(1);
   PlotixButton->SetCancel(true);
   PlotixButton->ModalResult = mrCancel;
+
+  StandardButton->OnClick = [this](TComponent*) { Answer(TDialect::Auto); };
+  PlotixButton->OnClick = [this](TComponent*) { Answer(TDialect::Plotix); };
+  OnCloseQuery = [this](TComponent*, bool&) { Answer(TDialect::Plotix); };
+}
+
+TDialectQuestion::~TDialectQuestion() {
+  if (DialectQuestion == this) DialectQuestion = nullptr;
+}
+
+void TDialectQuestion::Answer(TDialect Dialect) {
+  // Asked modally, ShowModal's result is the answer.
+  if (!FOnAnswer) return;
+  const std::function<void(TDialect)> answered = std::exchange(FOnAnswer, nullptr);
+  Hide();
+  if (DialectQuestion == this) DialectQuestion = nullptr;
+  answered(Dialect);
+}
+
+std::unique_ptr<TDialectQuestion> ShowDialectQuestion(std::function<void(TDialect)> Answered) {
+  auto form = std::make_unique<TDialectQuestion>(nullptr);
+  form->FOnAnswer = std::move(Answered);
+  DialectQuestion = form.get();
+  form->Show();
+  return form;
 }
 
 TDialect AskDialectOfStandardFiles() {

@@ -65,6 +65,7 @@ class ListenedPlot {
   void Restart();
   // The plot is read as standard HP-GL.
   bool Standard() const { return standard_; }
+  TDialect Dialect() const { return dialect_; }
 
  private:
   // Draws nothing; notes the pages the interpreter ends.
@@ -76,7 +77,12 @@ class ListenedPlot {
     void SetDash(const hpgl::Dash&) override {}
     void MoveTo(hpgl::Point) override {}
     void LineTo(hpgl::Point) override {}
+    void Polyline(std::span<const hpgl::Point>) override {}
+    void Dot(hpgl::Point) override {}
     void FillPolygon(std::span<const std::vector<hpgl::Point>>, hpgl::FillRule) override {}
+    // Not the default's hatch lines, computed only to be thrown away.
+    void HatchPolygon(std::span<const std::vector<hpgl::Point>>, hpgl::FillRule,
+                      const hpgl::Hatch&) override {}
     void Text(hpgl::Point, const std::string&, const hpgl::TextStyle&) override {}
     void EndPage() override { ended = true; }
   };

@@ -1,7 +1,9 @@
 // Listening: the port stays open and each plot the instrument sends becomes
-// a file of its own, displayed as soon as it is stored.
+// a file of its own, displayed as soon as its picture is drawn.
 //
-// Nothing here waits, and nothing here runs another handler: bytes are taken
+// Nothing here waits for the port or the user (only, a moment, for a plot's
+// picture while the port brings nothing), and nothing here runs another
+// handler: bytes are taken
 // as they are queued, on the component's receive events and on a timer, at
 // most a bounded amount per step so that a flood leaves room for the window;
 // the timer also ends a plot after the silence setting and finds a port
@@ -18,15 +20,25 @@
 // byte under the capture's name (-N when taken), so no empty file is left;
 // the next -N of the minute is remembered, so that many plots in one minute
 // do not try every number from 1 again.
+// Stored plots are drawn in turn on a thread of their own (listened_draw.h),
+// one at a time and one a step: the step waits for a picture only while the
+// port brings nothing, and a little, so that a small plot shows at once and
+// a heavy one never holds up the bytes that follow; its picture is shown
+// when it comes. A standard-looking plot while no dialect was ever
+// chosen asks the display's question, without waiting for the answer:
+// bytes go on being stored, and the drawing waits for the answer.
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "comm/comm_ports.h"
 #include "comm/commx.h"
 #include "comm/gpib_adapter.h"
+#include "platform/vcl/clipbrd.h"
 #include "platform/vcl/dialogs.h"
+#include "plot/hpgl_renderer.h"
 #include "settings/settings_texts.h"
 #include "window/listened_plot.h"
 #include "window/main_form.h"
@@ -47,6 +59,12 @@ constexpr auto kStepTime = std::chrono::milliseconds(50);
 constexpr std::size_t kMaxHeldAnswers = 4096;
 // At most this many stored plots wait to be drawn; older ones are not drawn.
 constexpr std::size_t kMaxPlotsToDraw = 8;
+// How long a step waits for the picture of a plot while the port brings
+// nothing: a small plot is shown within its step, a heavy one when it comes.
+constexpr auto kDrawWait = std::chrono::milliseconds(500);
+// The messages of the listening's hidden window.
+constexpr UINT kListenedDrawnMessage = WM_USER + 1;
+constexpr UINT kQuestionAnsweredMessage = WM_USER + 2;
 
 // Bytes that may follow a plot's end before the next plot (a line feed
 // after the marker's carriage return or a page end's `;`, padding): they
@@ -129,7 +147,7 @@ void TForm1::StopListening() {
       if (!failure) failure = std::current_exception();
     }
   }
-  while (!FListening && !FListenToDisplay.empty()) DisplayListenedPlot();
+  if (!FListening) DisplayListenedPlot();
   FListenBusy = false;
   if (!failure) failure = std::exchange(FListenDisplayFailure, nullptr);
   if (failure) std::rethrow_exception(failure);
@@ -196,7 +214,8 @@ void TForm1::ListenTick() {
   if (!FListening) return;
   ArmListenTimer();
   // A flood goes on at the next turn of the loop, after the window's events.
-  if (more || !FListenToDisplay.empty()) FListenTimer->SetInterval(1);
+  if (more || (!FListenToDisplay.empty() && !FListenDraw && !FListenAsking))
+    FListenTimer->SetInterval(1);
   if (FListenDisplayFailure) std::rethrow_exception(std::exchange(FListenDisplayFailure, nullptr));
 }
 
@@ -326,7 +345,15 @@ void TForm1::StoreListenBytes(const std::uint8_t* Bytes, int Count) {
 void TForm1::EndListenPlot(bool Display) {
   const AnsiString name = FListenFile.Name;
   FListenStored = 0;
-  FListenedPlot->Restart();
+  if (FListenedPlot->Dialect() == FListenSettings.Dialect) {
+    FListenedPlot->Restart();
+  } else {
+    // The question was answered during the plot: the next one is read in the
+    // dialect chosen (only ever the instrument's before, which has no state
+    // to carry over).
+    FListenedPlot =
+        std::make_unique<ListenedPlot>(FListenSettings.Dialect, FListenSettings.AnswerQueries);
+  }
   CloseFile(FListenFile);
   ++FPlotsStored;
   FLastPlotFile = name;
@@ -339,19 +366,135 @@ void TForm1::EndListenPlot(bool Display) {
 }
 
 void TForm1::DisplayListenedPlot() {
-  if (FListenToDisplay.empty()) return;
+  if (FListenToDisplay.empty() || FListenDraw || FListenAsking) return;
   const AnsiString name = FListenToDisplay.front();
   FListenToDisplay.pop_front();
   // A program asked to end stores and does not draw.
-  if (Application->EndRequested()) return;
+  if (Application->EndRequested() || PlotBitmap == nullptr) return;
+  TListenedDraw::TJob job;
+  job.FileName = name;
+  try {
+    job.Dialect = DisplaySettings().Dialect;
+  } catch (...) {
+    if (!FListenDisplayFailure) FListenDisplayFailure = std::current_exception();
+    return;
+  }
+  job.AskDialect = !DialectEverChosen();
+  job.Shown = std::make_unique<TBitmap>();
+  job.Shown->Assign(PlotBitmap);
+  job.PenCycle = PenCycle;
+  job.OnStart = OnListenedDrawStart;
+  FListenDraw =
+      std::make_unique<TListenedDraw>(std::move(job), FListenWindow, kListenedDrawnMessage);
+  // No handler runs meanwhile: only the port, a signal and the time end the wait.
+  const auto deadline = Clock::now() + kDrawWait;
+  while (!FListenDraw->Done() && Clock::now() < deadline && !Application->EndRequested() &&
+         (!FListening || CommX1->InQueCount() == 0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  TakeListenedPicture();
+}
+
+void TForm1::TakeListenedPicture() {
+  if (!FListenDraw || !FListenDraw->Done()) return;
+  TListenedPicture picture = FListenDraw->Take();
+  FListenDraw.reset();
   // A plot that cannot be drawn is stored all the same, and so are the
   // bytes after it: the failure is told once the bytes in hand are stored.
   try {
-    DisplayPlotFile(name, false);
+    ShowListenedPicture(picture);
   } catch (...) {
     if (!FListenDisplayFailure) FListenDisplayFailure = std::current_exception();
   }
+}
+
+void TForm1::ShowListenedPicture(TListenedPicture& Picture) {
+  if (Picture.AskDialect) {
+    // Answered meanwhile (by a display's question): drawn as the answer says.
+    if (DialectEverChosen()) {
+      FListenToDisplay.push_front(Picture.FileName);
+    } else {
+      AskListenedDialect(Picture.FileName);
+    }
+    return;
+  }
+  if (PlotBitmap == nullptr) return;
+  // As the display does for the file it draws.
+  PlotFileName = Picture.FileName;
+  if (Picture.Picture) {
+    PlotBitmap->Assign(Picture.Picture.get());
+    PenCycle = Picture.PenCycle;
+  }
+  const bool shown = Picture.Picture && (!Picture.Failure || Picture.Dialect == TDialect::Standard);
+  if (shown) {
+    FDisplayedFile = PlotFileName;
+    FDisplayedDialect = Picture.Dialect;
+    ShowPlot();
+    ViewDisplayed(std::move(Picture.Plot), false);
+    Clipboard()->Assign(PlotBitmap);
+  }
   ShowListenState();
+  if (Picture.Failure) std::rethrow_exception(Picture.Failure);
+}
+
+void TForm1::ListenWindowMessage(TMessage& Message) {
+  if (Message.Msg == kQuestionAnsweredMessage) {
+    if (!FListenAsking) FListenQuestion.reset();
+    return;
+  }
+  if (Message.Msg != kListenedDrawnMessage) return;
+  TakeListenedPicture();
+  // The next plot: by the next step while listening, when the port has
+  // nothing more; at once after a stop.
+  if (FListening && !FListenBusy) {
+    FListenTimer->SetInterval(1);
+  } else if (!FListening) {
+    DisplayListenedPlot();
+  }
+  // Inside a step the step tells it, at its end.
+  if (FListenBusy || !FListenDisplayFailure) return;
+  try {
+    std::rethrow_exception(std::exchange(FListenDisplayFailure, nullptr));
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TForm1::AskListenedDialect(const AnsiString& FileName) {
+  FListenAsked = FileName;
+  if (FListenAsking) return;
+  FListenAsking = true;
+  FListenQuestion =
+      ShowDialectQuestion([this](TDialect dialect) { ListenedDialectAnswered(dialect); });
+}
+
+void TForm1::ListenedDialectAnswered(TDialect Dialect) {
+  FListenAsking = false;
+  FDialectAnswered = true;
+  // The form is deleted once its button's click has returned.
+  PostMessageA(FListenWindow, kQuestionAnsweredMessage, 0, 0);
+  // The plots that follow are read in the dialect chosen: a standard plot
+  // then ends at its page end and has its output instructions answered.
+  if (FListening && Dialect != FListenSettings.Dialect) {
+    FListenSettings.Dialect = Dialect;
+    if (FListenStored == 0 && !FListenBusy) {
+      FListenedPlot = std::make_unique<ListenedPlot>(Dialect, FListenSettings.AnswerQueries);
+    }
+  }
+  // The plot asked about is drawn again in the dialect chosen, before those
+  // stored while the question was up.
+  FListenToDisplay.push_front(FListenAsked);
+  std::exception_ptr failure;
+  try {
+    SaveSetting([Dialect](TLineSettings& settings) { settings.Dialect = Dialect; }, false);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!FListenBusy) {
+    DisplayListenedPlot();
+    if (!failure) failure = std::exchange(FListenDisplayFailure, nullptr);
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TForm1::ShowListenState() {

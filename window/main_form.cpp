@@ -127,6 +127,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   OnKeyDown = [this](TComponent* sender, WORD& key) { FormKeyDown(sender, key); };
   OnDropFiles = [this](TComponent*, const std::vector<AnsiString>& files) { DropFiles(files); };
   OnResize = [this](TComponent* sender) { FormResize(sender); };
+  FListenWindow = AllocateHWnd([this](TMessage& message) { ListenWindowMessage(message); });
 }
 
 TForm1::~TForm1() {
@@ -141,6 +142,13 @@ TForm1::~TForm1() {
       }
     }
   }
+  // A draw in progress ends at its next step; its picture goes nowhere.
+  FListenToDisplay.clear();
+  if (FListenDraw) FListenDraw->Terminate();
+  FListenDraw.reset();
+  FListenQuestion.reset();
+  DeallocateHWnd(FListenWindow);
+  FListenWindow = 0;
   // OnDestroy calls into this class: run it while this part still exists.
   DoDestroy();
   SetPopupMenu(nullptr);

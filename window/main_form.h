@@ -15,10 +15,13 @@
 //   "通信設定"; confirmed settings are saved to the settings file.
 // - ListenClick, "連続受信" in the context menu or Ctrl+R (listening.cpp):
 //   the port stays open and every plot the instrument sends goes to a file
-//   of its own, named as a capture's, and is displayed as it is stored. It
-//   reads on the component's receive events and a timer; nothing waits. A
-//   standard plot's output instructions are answered over the port, and its
-//   page ends end it (listened_plot.h).
+//   of its own, named as a capture's, and is displayed as the display draws
+//   it: drawn on a thread of its own (listened_draw.h) while the port goes
+//   on being read, and shown when its picture is ready. It reads on the
+//   component's receive events and a timer. A standard plot's output
+//   instructions are answered over the port, and its page ends end it
+//   (listened_plot.h). A standard-looking plot while no dialect was ever
+//   chosen asks the display's question, which waits for nothing.
 // - DialectClick, "描画方式..." in the context menu or Ctrl+D: the dialog
 //   "描画方式"; the choice is saved as [Display] Dialect.
 // - FitClick, "全体表示" in the context menu: the picture shows the whole
@@ -77,6 +80,8 @@
 #include "platform/vcl/zoom_view.h"
 #include "plot/plot_file.h"
 #include "settings/line_settings.h"
+#include "window/dialect_question.h"
+#include "window/listened_draw.h"
 #include "window/listened_plot.h"
 
 class TCommX;
@@ -128,6 +133,9 @@ class TForm1 : public TForm {
   // time-out (the label counts them too).
   int AnswersDropped() const { return FAnswersDropped; }
   const AnsiString& LastPlotFile() const { return FLastPlotFile; }
+  // Told on the drawing thread as a listened plot's draw begins (tests hold
+  // a draw there).
+  std::function<void()> OnListenedDrawStart;
 
   // Line settings given on the command line for this run; they win over
   // the settings file.
@@ -147,7 +155,7 @@ class TForm1 : public TForm {
 
   // Draws the file as display does after its dialog, in the dialect of the
   // settings: for a file named on the command line, dropped, or stored by a
-  // capture or while listening. Plotix: over PlotBitmap. Standard: fitted
+  // capture (listening draws its plots on a thread of its own, alike). Plotix: over PlotBitmap. Standard: fitted
   // into a white PlotBitmap; a file cut short is shown and copied as far as
   // it was drawn, and then the error is raised. Shows PlotBitmap and copies
   // it to the clipboard. A damaged settings file is reported first, as a
@@ -251,8 +259,16 @@ class TForm1 : public TForm {
   void StoreListenBytes(const std::uint8_t* Bytes, int Count);
   // Stores the plot; with Display it waits to be drawn, after those before.
   void EndListenPlot(bool Display);
-  // Draws the oldest plot waiting; a failure is kept for the step's end.
+  // Starts drawing the oldest plot waiting, unless a draw runs or the
+  // question is up, and waits a little for its picture while the port
+  // brings nothing; a failure is kept for the step's end.
   void DisplayListenedPlot();
+  // Takes the picture of the draw when it is done and shows it.
+  void TakeListenedPicture();
+  void ShowListenedPicture(TListenedPicture& Picture);
+  void ListenWindowMessage(TMessage& Message);
+  void AskListenedDialect(const AnsiString& FileName);
+  void ListenedDialectAnswered(TDialect Dialect);
   void ShowListenState();
   void CloseListenPort();
   void ArmListenTimer();
@@ -321,6 +337,17 @@ class TForm1 : public TForm {
   int FListenNextSuffix = 0;
   // Plots stored and not drawn yet, oldest first.
   std::deque<AnsiString> FListenToDisplay;
+  // The draw of a listened plot in progress, on its own thread; its picture
+  // comes back to FListenWindow.
+  std::unique_ptr<TListenedDraw> FListenDraw;
+  HWND FListenWindow = 0;
+  // The question of a standard-looking plot, asked while listening without
+  // waiting: up (drawing waits for the answer), and the form until it is
+  // deleted after the answer.
+  bool FListenAsking = false;
+  std::unique_ptr<TDialectQuestion> FListenQuestion;
+  // The plot that the question was asked about.
+  AnsiString FListenAsked;
   int FPlotsStored = 0;
   AnsiString FLastPlotFile;
   AnsiString FDisplayedFile;
