@@ -12,6 +12,10 @@
 //   instrument's dialect, ended by its marker; /1 the standard dialect with
 //   answers on (every byte goes through the reader and the interpreter),
 //   ended by PG.
+// - ListenAfterHeavyPlot: a small plot right after a heavy one, while the
+//   heavy one is drawn: from its last byte to its file being stored.
+// - ListenedHatchedPlot: listening's reader of a standard plot over a plot
+//   of fine hatching, which it does not draw.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -246,6 +250,86 @@ void ListeningMiB(benchmark::State& state) {
   TThread::WaitForSelfFreeingThreads();
 }
 BENCHMARK(ListeningMiB)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A heavy standard plot (2 MB of short lines, ended by PG) and right after
+// it, once its drawing has begun, a small one: the time from the small
+// plot's last byte to its file being stored. The heavy plot's picture is
+// drawn meanwhile; drawn_ms is the time from its last byte to its picture
+// being shown.
+void ListenAfterHeavyPlot(benchmark::State& state) {
+  PtyLine line;
+  WriteSettings(line, "[Line]\nSilence=5000\n[Display]\nDialect=standard\n");
+  std::string heavy = "IN;SP1;PD;";
+  for (int i = 0; heavy.size() < (2u << 20); ++i) {
+    heavy += "PA" + std::to_string(i % 3000) + "," + std::to_string((i * 7) % 2000) + ";";
+  }
+  heavy += "PG;";
+  const std::string small = "IN;SP1;PU0,0;PD100,100;PG;";
+  Form1 = new TForm1(Application);
+  Form1->DoCreate();
+  Form1->StartListening();
+  for (auto _ : state) {
+    const int before = Form1->PlotsStored();
+    std::atomic<bool> drawStarted{false};
+    Form1->OnListenedDrawStart = [&] { drawStarted = true; };
+    Clock::time_point heavyEnd{}, smallEnd{};
+    std::thread device([&] {
+      auto send = [&](const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+          const ssize_t n = write(line.Master(), bytes.data() + sent, bytes.size() - sent);
+          if (n > 0) sent += static_cast<std::size_t>(n);
+          else std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      };
+      send(heavy);
+      heavyEnd = Clock::now();
+      while (!drawStarted) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      send(small);
+      smallEnd = Clock::now();
+    });
+    Clock::time_point storedAt{}, shownAt{};
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (storedAt == Clock::time_point{} && Form1->PlotsStored() >= before + 2) {
+        storedAt = Clock::now();
+      }
+      if (shownAt == Clock::time_point{} && Form1->DisplayedFile() != "" &&
+          Form1->PlotsStored() >= before + 1) {
+        shownAt = Clock::now();
+      }
+      if (storedAt != Clock::time_point{} && shownAt != Clock::time_point{}) loop.quit();
+    });
+    look.start();
+    loop.exec();
+    device.join();
+    state.counters["drawn_ms"] = std::chrono::duration<double, std::milli>(shownAt - heavyEnd).count();
+    state.SetIterationTime(std::chrono::duration<double>(storedAt - smallEnd).count());
+  }
+  Form1->StopListening();
+  delete Form1;
+  TThread::WaitForSelfFreeingThreads();
+}
+BENCHMARK(ListenAfterHeavyPlot)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A standard plot that hatches large areas at a fine spacing, taken byte by
+// byte by listening's reader, which looks only for page ends and queries.
+void ListenedHatchedPlot(benchmark::State& state) {
+  std::string plot = "IN;SP1;";
+  for (int i = 0; i < 100; ++i) plot += "PU0,0;FT3,2,45;RA10000,10000;";
+  plot += "PG;";
+  for (auto _ : state) {
+    ListenedPlot listened(TDialect::Standard, false);
+    std::vector<std::string> answers;
+    for (const char c : plot) {
+      benchmark::DoNotOptimize(listened.Take(static_cast<std::uint8_t>(c), answers));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plot.size()));
+}
+BENCHMARK(ListenedHatchedPlot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
