@@ -1,6 +1,7 @@
 #include "hpgl/compact_recording.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace hpgl {
@@ -51,12 +52,13 @@ TextFace UnpackFace(std::uint32_t v) {
 
 std::size_t CompactRecording::Bytes() const {
   return Reserved(tags_) + Reserved(points_) + Reserved(numbers_) + Reserved(counts_) +
-         Reserved(text_);
+         Reserved(text_) + Reserved(runs_);
 }
 
 bool CompactRecording::Begin(Tag tag, std::size_t points, std::size_t numbers, std::size_t counts,
-                             std::size_t textBytes) {
+                             std::size_t textBytes, bool newRun) {
   if (overflowed_) return false;
+  newRun = newRun || runs_.empty();
   // Each stream may take what the others leave of the limit.
   const auto room = [&](std::size_t own) {
     const std::size_t others = Bytes() - own;
@@ -64,10 +66,10 @@ bool CompactRecording::Begin(Tag tag, std::size_t points, std::size_t numbers, s
   };
   // Every size is written down as a count.
   constexpr std::size_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
-  const bool fits = std::max({points, numbers, counts, textBytes}) <= kMaxCount &&
-                    Grow(tags_, 1, room) && Grow(points_, points, room) &&
-                    Grow(numbers_, numbers, room) && Grow(counts_, counts, room) &&
-                    Grow(text_, textBytes, room);
+  const bool fits =
+      std::max({points, numbers, counts, textBytes}) <= kMaxCount && tags_.size() < kMaxCount &&
+      Grow(runs_, newRun ? 1 : 0, room) && Grow(tags_, 1, room) && Grow(points_, points, room) &&
+      Grow(numbers_, numbers, room) && Grow(counts_, counts, room) && Grow(text_, textBytes, room);
   if (!fits) {
     overflowed_ = true;
     // Swapped out, so that their memory goes too.
@@ -76,10 +78,34 @@ bool CompactRecording::Begin(Tag tag, std::size_t points, std::size_t numbers, s
     std::vector<double>().swap(numbers_);
     std::vector<std::uint32_t>().swap(counts_);
     std::vector<char>().swap(text_);
+    std::vector<Run>().swap(runs_);
     return false;
+  }
+  if (newRun) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    runs_.push_back({static_cast<std::uint32_t>(tags_.size()), kInf, kInf, -kInf, -kInf});
   }
   tags_.push_back(tag);
   return true;
+}
+
+void CompactRecording::Reach(Point at, double reach) {
+  Run& run = runs_.back();
+  // Not a number reaches everywhere.
+  if (!(reach >= 0) || std::isnan(at.x) || std::isnan(at.y)) reach = HUGE_VAL;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto down = [&](double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) <= v ? f : std::nextafter(f, -kInf);
+  };
+  const auto up = [&](double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) >= v ? f : std::nextafter(f, kInf);
+  };
+  run.x1 = std::min(run.x1, down(at.x - reach));
+  run.y1 = std::min(run.y1, down(at.y - reach));
+  run.x2 = std::max(run.x2, up(at.x + reach));
+  run.y2 = std::max(run.y2, up(at.y + reach));
 }
 
 void CompactRecording::SetPenColor(Color color) {
@@ -87,7 +113,9 @@ void CompactRecording::SetPenColor(Color color) {
 }
 
 void CompactRecording::SetPenWidth(double width) {
-  if (Begin(Tag::kWidth, 0, 1, 0, 0)) numbers_.push_back(width);
+  if (!Begin(Tag::kWidth, 0, 1, 0, 0)) return;
+  numbers_.push_back(width);
+  halfWidth_ = std::fabs(width) / 2;
 }
 
 void CompactRecording::SetDash(const Dash& dash) {
@@ -98,21 +126,40 @@ void CompactRecording::SetDash(const Dash& dash) {
 }
 
 void CompactRecording::MoveTo(Point to) {
-  if (Begin(Tag::kMove, 1, 0, 0, 0)) points_.push_back(to);
+  // A move to where the path ends runs the path on.
+  const bool newPath = pathEnd_ == PathEnd::kNone || (pathEnd_ == PathEnd::kAt && !(to == last_));
+  if (!Begin(Tag::kMove, 1, 0, 0, 0, newPath)) return;
+  points_.push_back(to);
+  Reach(to, halfWidth_);
+  pathEnd_ = PathEnd::kAt;
+  last_ = to;
 }
 
 void CompactRecording::LineTo(Point to) {
-  if (Begin(Tag::kLine, 1, 0, 0, 0)) points_.push_back(to);
+  if (!Begin(Tag::kLine, 1, 0, 0, 0)) return;
+  points_.push_back(to);
+  Reach(to, halfWidth_);
+  pathEnd_ = PathEnd::kAt;
+  last_ = to;
 }
 
 void CompactRecording::Polyline(std::span<const Point> points) {
   if (!Begin(Tag::kPolyline, points.size(), 0, 1, 0)) return;
   counts_.push_back(static_cast<std::uint32_t>(points.size()));
   points_.insert(points_.end(), points.begin(), points.end());
+  for (const Point& p : points) Reach(p, halfWidth_);
+  if (!points.empty()) {
+    pathEnd_ = PathEnd::kAt;
+    last_ = points.back();
+  }
 }
 
 void CompactRecording::Dot(Point at) {
-  if (Begin(Tag::kDot, 1, 0, 0, 0)) points_.push_back(at);
+  if (!Begin(Tag::kDot, 1, 0, 0, 0)) return;
+  points_.push_back(at);
+  Reach(at, halfWidth_);
+  pathEnd_ = PathEnd::kAt;
+  last_ = at;
 }
 
 void CompactRecording::FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) {
@@ -124,6 +171,7 @@ void CompactRecording::FillPolygon(std::span<const std::vector<Point>> rings, Fi
   for (const auto& ring : rings) {
     counts_.push_back(static_cast<std::uint32_t>(ring.size()));
     points_.insert(points_.end(), ring.begin(), ring.end());
+    for (const Point& p : ring) Reach(p, 0);
   }
 }
 
@@ -137,9 +185,12 @@ void CompactRecording::HatchPolygon(std::span<const std::vector<Point>> rings, F
   for (const auto& ring : rings) {
     counts_.push_back(static_cast<std::uint32_t>(ring.size()));
     points_.insert(points_.end(), ring.begin(), ring.end());
+    // Hatch lines are lines of the pen, inside the rings.
+    for (const Point& p : ring) Reach(p, halfWidth_);
   }
   points_.push_back(hatch.anchor);
   numbers_.insert(numbers_.end(), {hatch.spacing, hatch.angleDegrees});
+  pathEnd_ = PathEnd::kUnknown;
 }
 
 void CompactRecording::Text(Point at, const std::string& utf8, const TextStyle& style) {
@@ -151,11 +202,22 @@ void CompactRecording::Text(Point at, const std::string& utf8, const TextStyle& 
                                  static_cast<std::uint32_t>(style.vAlign), PackFace(style.face),
                                  static_cast<std::uint32_t>(utf8.size())});
   text_.insert(text_.end(), utf8.begin(), utf8.end());
+  // However it is turned, slanted and aligned, a label stays within twice
+  // its cells' and height's length of its anchor.
+  const double cell = std::max(std::fabs(style.cellWidth), 2 * std::fabs(style.height));
+  Reach(at, 2 * (static_cast<double>(utf8.size()) * cell + std::fabs(style.height)) *
+                (1 + std::fabs(style.slant)));
 }
 
-void CompactRecording::EndPage() { Begin(Tag::kEndPage, 0, 0, 0, 0); }
+void CompactRecording::EndPage() {
+  if (Begin(Tag::kEndPage, 0, 0, 0, 0, true)) pathEnd_ = PathEnd::kNone;
+}
 
-void CompactRecording::Replay(Sink& out) const {
+void CompactRecording::Replay(Sink& out) const { ReplayRuns(out, nullptr); }
+
+void CompactRecording::Replay(Sink& out, const Bounds& visible) const { ReplayRuns(out, &visible); }
+
+void CompactRecording::ReplayRuns(Sink& out, const Bounds* visible) const {
   const Point* point = points_.data();
   const double* number = numbers_.data();
   const std::uint32_t* count = counts_.data();
@@ -164,8 +226,28 @@ void CompactRecording::Replay(Sink& out) const {
   std::vector<std::vector<Point>> rings;
   std::string label;
   Dash dash;
-  for (const Tag tag : tags_) {
-    switch (tag) {
+  const auto meets = [&](const Run& run) {
+    return run.x1 <= visible->x2 && run.x2 >= visible->x1 && run.y1 <= visible->y2 &&
+           run.y2 >= visible->y1;
+  };
+  std::size_t nextRun = 0;
+  bool draw = true;   // the run in progress is sent whole
+  bool first = true;  // the operation begins its run
+  const auto readRings = [&](bool keep) {
+    const std::uint32_t n = *count++;
+    rings.resize(keep ? n : 0);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const std::uint32_t size = *count++;
+      if (keep) rings[r].assign(point, point + size);
+      point += size;
+    }
+  };
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    if (visible != nullptr && nextRun < runs_.size() && runs_[nextRun].firstTag == i) {
+      draw = meets(runs_[nextRun++]);
+      first = true;
+    }
+    switch (tags_[i]) {
       case Tag::kColor: out.SetPenColor(UnpackColor(*count++)); break;
       case Tag::kWidth: out.SetPenWidth(*number++); break;
       case Tag::kDash: {
@@ -176,59 +258,65 @@ void CompactRecording::Replay(Sink& out) const {
         out.SetDash(dash);
         break;
       }
-      case Tag::kMove: out.MoveTo(*point++); break;
-      case Tag::kLine: out.LineTo(*point++); break;
+      case Tag::kMove: {
+        const Point to = *point++;
+        if (draw || first) out.MoveTo(to);
+        break;
+      }
+      case Tag::kLine: {
+        const Point to = *point++;
+        if (draw) out.LineTo(to);
+        break;
+      }
       case Tag::kPolyline: {
         const std::uint32_t n = *count++;
-        out.Polyline({point, n});
+        if (draw) out.Polyline({point, n});
         point += n;
         break;
       }
-      case Tag::kDot: out.Dot(*point++); break;
+      case Tag::kDot: {
+        const Point at = *point++;
+        if (draw) out.Dot(at);
+        break;
+      }
       case Tag::kFill: {
         const auto rule = static_cast<FillRule>(*count++);
-        rings.resize(*count++);
-        for (auto& ring : rings) {
-          const std::uint32_t n = *count++;
-          ring.assign(point, point + n);
-          point += n;
-        }
-        out.FillPolygon(rings, rule);
+        readRings(draw);
+        if (draw) out.FillPolygon(rings, rule);
         break;
       }
       case Tag::kHatch: {
         const auto rule = static_cast<FillRule>(*count++);
-        rings.resize(*count++);
-        for (auto& ring : rings) {
-          const std::uint32_t n = *count++;
-          ring.assign(point, point + n);
-          point += n;
-        }
+        readRings(draw);
         const Hatch hatch{number[0], number[1], *point++};
         number += 2;
-        out.HatchPolygon(rings, rule, hatch);
+        if (draw) out.HatchPolygon(rings, rule, hatch);
         break;
       }
       case Tag::kText: {
         const Point at = *point++;
-        TextStyle style;
-        style.height = number[0];
-        style.cellWidth = number[1];
-        style.runX = number[2];
-        style.runY = number[3];
-        style.slant = number[4];
+        const std::uint32_t bytes = count[3];
+        if (draw) {
+          TextStyle style;
+          style.height = number[0];
+          style.cellWidth = number[1];
+          style.runX = number[2];
+          style.runY = number[3];
+          style.slant = number[4];
+          style.hAlign = static_cast<HAlign>(count[0]);
+          style.vAlign = static_cast<VAlign>(count[1]);
+          style.face = UnpackFace(count[2]);
+          label.assign(text, bytes);
+          out.Text(at, label, style);
+        }
         number += 5;
-        style.hAlign = static_cast<HAlign>(count[0]);
-        style.vAlign = static_cast<VAlign>(count[1]);
-        style.face = UnpackFace(count[2]);
-        label.assign(text, count[3]);
-        text += count[3];
         count += 4;
-        out.Text(at, label, style);
+        text += bytes;
         break;
       }
       case Tag::kEndPage: out.EndPage(); break;
     }
+    first = false;
   }
 }
 

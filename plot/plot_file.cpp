@@ -1,6 +1,7 @@
 #include "plot/plot_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "hpgl/byte_source.h"
@@ -204,6 +205,8 @@ class PagedSink : public hpgl::Sink {
       ++FPage;
       if (target.Canvas != nullptr) {
         FCanvas = std::make_unique<TCanvasSink>(target.Canvas, TCanvasSink::TUnits::Fine);
+        if (target.Visible) FCanvas->SetVisible(*target.Visible);
+        FCanvas->SetWideLinesBySpans(target.WideLinesBySpans);
         FTransform = std::make_unique<hpgl::TransformSink>(*FCanvas, target.Placement);
         FTint = target.Tint;
         if (FTint) {
@@ -253,17 +256,42 @@ TStandardPlot::TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, std::size
   FPagesInFile = std::max(measure.Pages().size(), FPages.size());
 }
 
-void TStandardPlot::Draw(const TBeginPage& beginPage) const {
+void TStandardPlot::Draw(const TBeginPage& beginPage) const { Replay(beginPage, nullptr); }
+
+void TStandardPlot::Replay(const TBeginPage& beginPage, const hpgl::Bounds* cull) const {
   if (!Recorded()) {
     DrawStandardPlot(FPlot, FFrame, beginPage);
     return;
   }
   {
     PagedSink sink(beginPage);
-    FRecording.Replay(sink);
+    if (cull != nullptr) {
+      FRecording.Replay(sink, *cull);
+    } else {
+      FRecording.Replay(sink);
+    }
     sink.BeginIfNone();
   }
   if (FTruncated) FPlot.FailReadBeyondEnd();
+}
+
+void TStandardPlot::DrawPart(std::size_t Page, const TPageTarget& Target) const {
+  const auto begin = [&](std::size_t page) { return page == Page ? Target : TPageTarget{}; };
+  const hpgl::Placement& at = Target.Placement;
+  if (!Target.Visible || !(std::fabs(at.scale) > 0) || !std::isfinite(at.scale)) {
+    Draw(begin);
+    return;
+  }
+  // The part in plotter units (y upward), a few pixels wider: the canvas
+  // draws a thin line one pixel wide however thin its pen.
+  constexpr double kPixels = 4;
+  const hpgl::Bounds& v = *Target.Visible;
+  const double xa = (v.x1 - kPixels - at.offsetX) / at.scale;
+  const double xb = (v.x2 + kPixels - at.offsetX) / at.scale;
+  const double ya = (at.offsetY - v.y1 + kPixels) / at.scale;
+  const double yb = (at.offsetY - v.y2 - kPixels) / at.scale;
+  const hpgl::Bounds cull{std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
+  Replay(begin, &cull);
 }
 
 void TStandardPlot::DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const {

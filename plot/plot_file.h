@@ -75,6 +75,11 @@ struct TPageTarget {
   TCanvas* Canvas = nullptr;
   hpgl::Placement Placement;
   std::optional<hpgl::Color> Tint;
+  // The part of the canvas that is looked at, in its units, when not all of
+  // it is: what lies wholly outside may be left out (TCanvasSink::SetVisible).
+  std::optional<hpgl::Bounds> Visible;
+  // Wide lines set by spans (TCanvasSink::SetWideLinesBySpans).
+  bool WideLinesBySpans = false;
 };
 using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 
@@ -130,8 +135,18 @@ class TStandardPlot {
   // aspect kept, kFitMargin free on each side, centred; a page beyond the
   // last draws nothing. The canvas is not cleared.
   void DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const;
+  // Draws page Page alone onto the target's canvas as Draw would, for a
+  // canvas looked at only within Target.Visible (all of it drawn when that
+  // is not given): the recording's runs that miss that part are not drawn
+  // and wide lines are cut near it, so that a small part of a large plot (a
+  // zoomed view, the strip a pan brings in) costs what that part holds.
+  // Raises as Draw does.
+  void DrawPart(std::size_t Page, const TPageTarget& Target) const;
 
  private:
+  // Draw, leaving out the recording's runs that miss `cull` (plotter units).
+  void Replay(const TBeginPage& beginPage, const hpgl::Bounds* cull) const;
+
   TPlotBytes FPlot;
   TPlotFrame FFrame;
   std::vector<hpgl::Bounds> FPages;

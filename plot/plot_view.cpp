@@ -18,15 +18,17 @@ void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
                        static_cast<std::uint8_t>((*Tint >> 8) & 0xFF),
                        static_cast<std::uint8_t>((*Tint >> 16) & 0xFF)};
   }
-  plot.Draw([&](std::size_t page) {
-    TPageTarget target;
-    if (page == Page) {
-      target.Canvas = Canvas;
-      target.Placement = placement;
-      target.Tint = tint;
-    }
-    return target;
-  });
+  TPageTarget target;
+  target.Canvas = Canvas;
+  target.Placement = placement;
+  target.Tint = tint;
+  // At zoom 1 that is the whole page; zoomed in, a small part of it.
+  target.Visible =
+      hpgl::Bounds{0, 0, static_cast<double>(area.Width), static_cast<double>(area.Height)};
+  // Zoomed in, wide pens are many and long: set by spans. At zoom 1 and
+  // below the view draws as plotix-render does, pixel for pixel.
+  target.WideLinesBySpans = area.Zoom > 1;
+  plot.DrawPart(Page, target);
 }
 
 double RealSizeZoom(const hpgl::Bounds& page, int PictureWidth, int PictureHeight,
