@@ -1,5 +1,6 @@
 #include "plot/hpgl_renderer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "hpgl/byte_source.h"
@@ -42,6 +43,33 @@ void DrawCommands(const TPlotBytes& plot, hpgl::plotix::Interpreter& interpreter
   }
 }
 
+// Hands the screen bitmap's drawing on to a canvas where the bitmap is
+// shown enlarged: points moved and scaled, labels' font scaled.
+class ScaledSink : public hpgl::Sink {
+ public:
+  ScaledSink(hpgl::Sink& out, double scale, double offsetX, double offsetY)
+      : FOut(out), FScale(scale), FOffsetX(offsetX), FOffsetY(offsetY) {}
+
+  void SetPenColor(hpgl::Color color) override { FOut.SetPenColor(color); }
+  void SetPenWidth(double width) override { FOut.SetPenWidth(width); }
+  void SetDash(const hpgl::Dash& dash) override { FOut.SetDash(dash); }
+  void MoveTo(hpgl::Point to) override { FOut.MoveTo(Map(to)); }
+  void LineTo(hpgl::Point to) override { FOut.LineTo(Map(to)); }
+  void FillPolygon(std::span<const std::vector<hpgl::Point>>, hpgl::FillRule) override {}
+  void Text(hpgl::Point at, const std::string& utf8, const hpgl::TextStyle& style) override {
+    hpgl::TextStyle scaled = style;
+    scaled.height *= FScale;
+    FOut.Text(Map(at), utf8, scaled);
+  }
+
+ private:
+  hpgl::Point Map(hpgl::Point p) const {
+    return {FOffsetX + FScale * p.x, FOffsetY + FScale * p.y};
+  }
+  hpgl::Sink& FOut;
+  double FScale, FOffsetX, FOffsetY;
+};
+
 }  // namespace
 
 bool IsDigits(const AnsiString& Text) { return hpgl::plotix::IsDigits(Text); }
@@ -71,5 +99,16 @@ void DrawHpgl(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
   hpgl::plotix::Interpreter interpreter(sink, output, PenCycleOfCaller, LabelForCanvas);
   interpreter.Start();
   Canvas->Font()->Size = output.fontSize;
+  DrawCommands(Plot, interpreter);
+}
+
+void DrawHpglScaled(const TPlotBytes& Plot, TCanvas* Canvas, double Scale, double OffsetX,
+                    double OffsetY, std::int32_t& PenCycleOfCaller) {
+  const hpgl::plotix::Output& output = hpgl::plotix::kScreen;
+  TCanvasSink canvas(Canvas);
+  ScaledSink sink(canvas, Scale, OffsetX, OffsetY);
+  hpgl::plotix::Interpreter interpreter(sink, output, PenCycleOfCaller, LabelForCanvas);
+  interpreter.Start();
+  Canvas->Font()->Size = static_cast<int>(std::lround(output.fontSize * Scale));
   DrawCommands(Plot, interpreter);
 }

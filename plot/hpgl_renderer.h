@@ -69,6 +69,15 @@ void DrawHpgl(const AnsiString& FileName, TCanvas* Canvas, bool ToScreen,
 void DrawHpgl(const TPlotBytes& Plot, TCanvas* Canvas, bool ToScreen,
               std::int32_t& PenCycleOfCaller);
 
+// Draws for the screen bitmap as DrawHpgl(Plot, Canvas, true, ...) does,
+// onto a canvas where that bitmap is shown Scale times as large with its
+// top-left at (OffsetX, OffsetY): every point of the bitmap lands where the
+// enlarged bitmap shows it, lines keep the pen's width in pixels, and the
+// labels' font is Scale times as large, set at the canvas's resolution. At
+// Scale 1 and offset 0 the pixels are DrawHpgl's. Raises as DrawHpgl does.
+void DrawHpglScaled(const TPlotBytes& Plot, TCanvas* Canvas, double Scale, double OffsetX,
+                    double OffsetY, std::int32_t& PenCycleOfCaller);
+
 // Takes the next (x, y) pair from a PA parameter text, starting at the 1-based
 // byte index Position. Fields are separated by commas; a field of digits only
 // has its decimal value, any other field is 0. Returns false, changing

@@ -1,5 +1,9 @@
 #include "plot/plot_view.h"
 
+#include <algorithm>
+
+#include "plot/hpgl_renderer.h"
+
 hpgl::Placement ViewPlacement(const hpgl::Bounds& page, const TViewArea& area) {
   const hpgl::Placement whole =
       hpgl::FitInto(page, area.PictureWidth, area.PictureHeight, kFitMargin);
@@ -36,4 +40,19 @@ double RealSizeZoom(const hpgl::Bounds& page, int PictureWidth, int PictureHeigh
   const double whole = hpgl::FitInto(page, PictureWidth, PictureHeight, kFitMargin).scale;
   const double real = hpgl::kMillimetresPerUnit / 25.4 * PixelsPerInch;
   return whole > 0 ? real / whole : 1;
+}
+
+TPlotixPlacement PlotixViewPlacement(const TViewArea& area) {
+  const double fit = std::min(area.PictureWidth, area.PictureHeight) / double{kPlotSize};
+  TPlotixPlacement placement;
+  placement.Scale = fit * area.Zoom;
+  placement.OffsetX = (area.PictureWidth - fit * kPlotSize) / 2 * area.Zoom + area.OffsetX;
+  placement.OffsetY = (area.PictureHeight - fit * kPlotSize) / 2 * area.Zoom + area.OffsetY;
+  return placement;
+}
+
+void DrawPlotixView(const TPlotBytes& Plot, std::int32_t PenCycle, TCanvas* Canvas,
+                    const TViewArea& area) {
+  const TPlotixPlacement at = PlotixViewPlacement(area);
+  DrawHpglScaled(Plot, Canvas, at.Scale, at.OffsetX, at.OffsetY, PenCycle);
 }

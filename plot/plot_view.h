@@ -27,6 +27,23 @@ void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
                   const TViewArea& area, std::optional<TColor> Tint = std::nullopt,
                   const hpgl::Bounds* FitBox = nullptr);
 
+// A plot of the instrument's seven-command dialect, drawn as DrawHpgl draws
+// it onto the 500 x 500 screen bitmap, with that bitmap fitted into the
+// view's picture as the window shows it scaled (square, centred) and then
+// zoomed and moved as the area says: every point lands where the scaled
+// bitmap shows it, lines stay one pixel and labels are set at their size
+// on the screen. PenCycle is the pen cycle as it stood before the file was
+// displayed: a copy, so that drawing the view never moves the window's.
+// Raises as DrawHpgl does, after drawing.
+struct TPlotixPlacement {
+  double Scale = 1;  // view pixels per pixel of the 500 x 500 bitmap
+  double OffsetX = 0;
+  double OffsetY = 0;
+};
+TPlotixPlacement PlotixViewPlacement(const TViewArea& area);
+void DrawPlotixView(const TPlotBytes& Plot, std::int32_t PenCycle, TCanvas* Canvas,
+                    const TViewArea& area);
+
 // Where the zoom of real size lies for the page in a view whose picture is
 // PictureWidth x PictureHeight: 0.025 mm per plotter unit at PixelsPerInch.
 double RealSizeZoom(const hpgl::Bounds& page, int PictureWidth, int PictureHeight,

@@ -263,6 +263,8 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   // so is a failed save of the answer to the question below.
   std::exception_ptr cutShort;
   std::unique_ptr<TStandardPlot> plot;
+  std::optional<TPlotBytes> plotix;  // the file, for the view
+  const std::int32_t penCycleBefore = PenCycle;
   try {
     // The file is read once, for the choice of its dialect and its drawing.
     const TPlotBytes bytes = TPlotBytes::Read(PlotFileName);
@@ -288,6 +290,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
         if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
         throw EInOutError(error.Message + "\n" + display_texts::Tr(display_texts::MayBeStandard), error.ErrorCode);
       }
+      plotix = bytes;
     } else {
       // Each standard file is fitted on its own: it starts from white, and a
       // file that cannot be read leaves the plot as it was.
@@ -313,7 +316,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   FDisplayedFile = PlotFileName;
   FDisplayedDialect = dialect;
   ShowPlot();
-  ViewDisplayed(std::move(plot), FShowingRunPlot);
+  ViewDisplayed(std::move(plot), std::move(plotix), penCycleBefore, FShowingRunPlot);
   Clipboard()->Assign(PlotBitmap);
   if (cutShort) std::rethrow_exception(cutShort);
 }
@@ -418,6 +421,7 @@ void TForm1::Button4Click(TComponent*) {
   RestartPenCycle();
   // The plot view gives way to the white picture.
   FViewPlot.reset();
+  FViewPlotix.reset();
   RemoveOverlay();
   ShowViewOrImage();
 }

@@ -278,7 +278,10 @@ class TForm1 : public TForm {
   void PlaceControls();
   // The view's steps (view.cpp).
   void CreateView();
-  void ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, bool FromRun);
+  // Plot: a standard file's recording; Plotix: a file of the instrument's
+  // dialect and the pen cycle before it was drawn.
+  void ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, std::optional<TPlotBytes> Plotix,
+                     std::int32_t PenCycleBefore, bool FromRun);
   void ShowViewOrImage();
   void ShowViewCaption();
   void ViewDrawArea(TCanvas* Canvas, const TViewArea& Area);
@@ -286,6 +289,8 @@ class TForm1 : public TForm {
   void RestoreWindowSize();
   void SaveWindowSize();
   void ZoomRealSize();
+  // View pixels per unit of the instrument's dialect at zoom 1.
+  double PlotixViewScale() const;
   // Changes one key of the settings file (merged, every other line kept);
   // false when the user declined to replace an unreadable file.
   bool SaveSetting(const std::function<void(TLineSettings&)>& Change, bool ReportProblem);
@@ -365,6 +370,11 @@ class TForm1 : public TForm {
   // files, the overlay.
   std::unique_ptr<TZoomView> FViewControl;
   std::unique_ptr<TStandardPlot> FViewPlot;
+  // Or a file of the instrument's dialect, drawn again for each area with
+  // the pen cycle as it stood before its display (FDisplayPenCycle).
+  std::optional<TPlotBytes> FViewPlotix;
+  std::int32_t FViewPenCycle = 0;
+  std::int32_t FDisplayPenCycle = 0;
   std::size_t FViewPage = 0;
   std::deque<AnsiString> FRunPlots;
   std::size_t FRunPlotShown = 0;

@@ -87,11 +87,15 @@ void TForm1::SetViewMenu(bool On) {
   SetPopupMenu(FPopupMenu.get());
 }
 
-bool TForm1::ViewShown() const { return FFitView && FViewPlot != nullptr; }
+bool TForm1::ViewShown() const { return FFitView && (FViewPlot != nullptr || FViewPlotix); }
 
-std::size_t TForm1::ViewPageCount() const { return FViewPlot ? FViewPlot->Pages().size() : 0; }
+std::size_t TForm1::ViewPageCount() const {
+  if (FViewPlot) return FViewPlot->Pages().size();
+  return FViewPlotix ? 1 : 0;
+}
 
-void TForm1::ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, bool FromRun) {
+void TForm1::ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, std::optional<TPlotBytes> Plotix,
+                           std::int32_t PenCycleBefore, bool FromRun) {
   if (!FromRun) {
     // A new display goes to the end of the run's plots.
     FRunPlots.push_back(FDisplayedFile);
@@ -101,6 +105,12 @@ void TForm1::ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, bool FromRun) {
   RemoveOverlay();
   // Only the view keeps the recording, and only while it is on.
   FViewPlot = FFitView ? std::move(Plot) : nullptr;
+  FDisplayPenCycle = PenCycleBefore;
+  FViewPlotix.reset();
+  if (FFitView && Plotix) {
+    FViewPlotix = std::move(Plotix);
+    FViewPenCycle = PenCycleBefore;
+  }
   FViewPage = 0;
   ShowViewOrImage();
   if (ViewShown()) View1->ShowWhole();
@@ -117,8 +127,21 @@ void TForm1::ShowViewOrImage() {
     }
     FViewPage = 0;
   }
+  if (FFitView && !FViewPlot && !FViewPlotix && FDisplayedDialect == TDialect::Plotix &&
+      !FDisplayedFile.empty() && PlotFileName == FDisplayedFile) {
+    // The same for a file of the instrument's dialect, in the colours its
+    // display gave it.
+    try {
+      FViewPlotix = TPlotBytes::Read(FDisplayedFile);
+      FViewPenCycle = FDisplayPenCycle;
+    } catch (const EInOutError&) {
+      FViewPlotix.reset();
+    }
+    FViewPage = 0;
+  }
   if (!FFitView) {
     FViewPlot.reset();
+    FViewPlotix.reset();
     RemoveOverlay();
   }
   const bool view = ViewShown();
@@ -135,8 +158,13 @@ void TForm1::ShowViewCaption() {
   Label1->SetCaption(Substitute(display_texts::Tr(display_texts::PageOfPages),
                                 {BaseNameOf(FDisplayedFile), std::to_string(FViewPage + 1),
                                  std::to_string(ViewPageCount())}));
-  const hpgl::Bounds& page = FViewPlot->Pages()[FViewPage];
-  const double scale = hpgl::FitInto(page, View1->Width(), View1->Height(), kFitMargin).scale;
+  double scale = 0;  // view pixels per plotter unit at zoom 1
+  if (FViewPlot) {
+    const hpgl::Bounds& page = FViewPlot->Pages()[FViewPage];
+    scale = hpgl::FitInto(page, View1->Width(), View1->Height(), kFitMargin).scale;
+  } else {
+    scale = PlotixViewScale();
+  }
   View1->SetMaxZoom(std::max(100.0, scale > 0 ? kUnitPixelsAtMaxZoom / scale : 100.0));
 }
 
@@ -149,7 +177,18 @@ void TForm1::ShowViewPage(std::size_t Page) {
 }
 
 void TForm1::ViewDrawArea(TCanvas* Canvas, const TViewArea& Area) {
-  if (!FViewPlot) return;
+  if (FViewPlotix) {
+    try {
+      DrawPlotixView(*FViewPlotix, FViewPenCycle, Canvas, Area);
+    } catch (const EInOutError&) {
+      // Told when the file was displayed; drawn as far as it goes.
+    } catch (const EConvertError&) {
+    }
+  }
+  if (!FViewPlot) {
+    if (FOverlayPlot) DrawPlotView(*FOverlayPlot, 0, Canvas, Area, kOverlayTint);
+    return;
+  }
   // A file cut short was told when it was displayed; it is drawn as far as it goes.
   const auto drawn = [](const std::function<void()>& draw) {
     try {
@@ -168,8 +207,23 @@ void TForm1::ViewDrawArea(TCanvas* Canvas, const TViewArea& Area) {
 }
 
 void TForm1::ZoomRealSize() {
+  if (!FViewPlot) {
+    const double real = hpgl::kMillimetresPerUnit / 25.4 * ScreenPixelsPerInch();
+    const double whole = PlotixViewScale();
+    View1->SetZoom(whole > 0 ? real / whole : 1);
+    return;
+  }
   const hpgl::Bounds& page = FViewPlot->Pages()[FViewPage];
   View1->SetZoom(RealSizeZoom(page, View1->Width(), View1->Height(), ScreenPixelsPerInch()));
+}
+
+double TForm1::PlotixViewScale() const {
+  TViewArea area;
+  area.PictureWidth = View1->Width();
+  area.PictureHeight = View1->Height();
+  // A step of the instrument's x is a sixth of a bitmap pixel (its y a
+  // fifth): x, the finer, sets the scale.
+  return PlotixViewPlacement(area).Scale / 6;
 }
 
 void TForm1::ShowRunPlot(int Step) {
