@@ -28,115 +28,14 @@ TFillRule Rule(hpgl::FillRule rule) {
 // holds a path of millions of points (a dash pattern restarts at a cut).
 constexpr std::size_t kMaxPathPoints = 4096;
 
-// The widest pen that a raster canvas draws one pixel wide, pixel by pixel
-// and clipped as it goes; wider ones are stroked.
-constexpr double kThinWidth = 1.5;
-
-// The part [t0, t1] of the segment a-b inside the box (Liang and Barsky);
-// false when none is.
-bool ClipSegment(TPointF a, TPointF b, const hpgl::Bounds& box, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {a.X - box.x1, box.x2 - a.X, a.Y - box.y1, box.y2 - a.Y};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] < 0) return false;
-      continue;
-    }
-    const double t = q[k] / p[k];
-    if (p[k] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  return t0 <= t1;
-}
-
-TPointF Along(TPointF a, TPointF b, double t) {
-  return {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
-}
-
-// The length after which a dash pattern of a pen `width` wide repeats as
-// the canvas strokes it: each length at least a thousandth of the width, an
-// odd count run twice. 0 for a solid line, not finite for one whose pattern
-// cannot be followed.
-double DashPeriod(const std::vector<double>& lengths, double width) {
-  double period = 0;
-  for (double length : lengths) period += std::max(length, 1e-3 * width);
-  if (lengths.size() % 2 != 0) period *= 2;
-  return period > 0 || lengths.empty() ? period : HUGE_VAL;
-}
-
 }  // namespace
 
-void TCanvasSink::SetVisible(const hpgl::Bounds& visible) { FVisible = visible; }
-
 void TCanvasSink::DrawPath(std::span<const TPointF> path) {
-  const double width = FCanvas->Pen()->FineWidth;
-  if (!FVisible || !(width > kThinWidth) || !std::isfinite(width) ||
-      !std::isfinite(DashPeriod(FCanvas->Pen()->DashLengths, width))) {
-    DrawPart(path);
-    return;
-  }
-  DrawVisibleParts(path);
-}
-
-void TCanvasSink::DrawPart(std::span<const TPointF> part) {
   if (FBySpans) {
-    FCanvas->PolylineFBySpans(part);
+    FCanvas->PolylineFBySpans(path);
   } else {
-    FCanvas->PolylineF(part);
+    FCanvas->PolylineF(path);
   }
-}
-
-void TCanvasSink::DrawVisibleParts(std::span<const TPointF> path) {
-  const double width = FCanvas->Pen()->FineWidth;
-  const double period = DashPeriod(FCanvas->Pen()->DashLengths, width);
-  // A part ends on the box's edge with a cap half the width across: far
-  // enough out, neither it nor a stray pixel of it shows.
-  const double margin = width + 4;
-  const hpgl::Bounds box{FVisible->x1 - margin, FVisible->y1 - margin, FVisible->x2 + margin,
-                         FVisible->y2 + margin};
-  // Where along the path each point lies.
-  std::vector<double> along(path.size(), 0);
-  for (std::size_t k = 1; k < path.size(); ++k) {
-    along[k] = along[k - 1] + std::hypot(path[k].X - path[k - 1].X, path[k].Y - path[k - 1].Y);
-  }
-  std::vector<TPointF> part;
-  const auto draw = [&] {
-    if (part.size() >= 2) DrawPart(part);
-    part.clear();
-  };
-  for (std::size_t k = 1; k < path.size(); ++k) {
-    const TPointF a = path[k - 1], b = path[k];
-    double t0, t1;
-    if (!ClipSegment(a, b, box, t0, t1)) {
-      draw();
-      continue;
-    }
-    if (part.empty()) {
-      if (period > 0) {
-        // Back to the last start of the pattern, which may lie on an
-        // earlier segment.
-        const double enter = along[k - 1] + t0 * (along[k] - along[k - 1]);
-        const double start = std::floor(enter / period) * period;
-        std::size_t j = k - 1;
-        while (j > 0 && along[j] > start) --j;
-        const double length = along[j + 1] - along[j];
-        part.push_back(length > 0 ? Along(path[j], path[j + 1], (start - along[j]) / length)
-                                  : path[j]);
-        for (std::size_t m = j + 1; m < k; ++m) part.push_back(path[m]);
-      } else {
-        part.push_back(t0 > 0 ? Along(a, b, t0) : a);
-      }
-    }
-    part.push_back(t1 < 1 ? Along(a, b, t1) : b);
-    if (t1 < 1) draw();
-  }
-  draw();
 }
 
 TCanvasSink::~TCanvasSink() { Flush(); }

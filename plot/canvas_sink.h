@@ -22,11 +22,9 @@
 // brush are left alone.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <vector>
 
-#include "hpgl/bounds_sink.h"
 #include "hpgl/sink.h"
 #include "platform/vcl/graphics.h"
 
@@ -69,26 +67,15 @@ class TCanvasSink : public hpgl::Sink {
   // Fine: a later canvas for later operations (the next page's).
   void SetCanvas(TCanvas* canvas);
 
-  // Fine: only `visible` (canvas units) of the canvas is looked at (a
-  // zoomed view's area). Lines wider than a pixel and a half, which the
-  // canvas strokes as outlines whole before it clips them, are then cut to
-  // the parts that come near it, so that a line reaching far outside costs
-  // what its visible part costs. A dashed line's part begins a whole number
-  // of patterns from where the line began, so its dashes fall where they
-  // fall uncut.
-  void SetVisible(const hpgl::Bounds& visible);
   // Fine: wide lines are set by TCanvas::PolylineFBySpans rather than
   // stroked by PolylineF (for a view redrawn as it is zoomed and panned).
   void SetWideLinesBySpans(bool bySpans) { FBySpans = bySpans; }
 
  private:
   void DrawPath(std::span<const TPointF> path);
-  void DrawPart(std::span<const TPointF> part);
-  void DrawVisibleParts(std::span<const TPointF> path);
 
   TCanvas* FCanvas;
   TUnits FUnits;
-  std::optional<hpgl::Bounds> FVisible;
   bool FBySpans = false;
   std::vector<TPointF> FPath;  // Fine: the polyline being gathered
 };

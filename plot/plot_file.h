@@ -76,7 +76,7 @@ struct TPageTarget {
   hpgl::Placement Placement;
   std::optional<hpgl::Color> Tint;
   // The part of the canvas that is looked at, in its units, when not all of
-  // it is: what lies wholly outside may be left out (TCanvasSink::SetVisible).
+  // it is: what cannot reach it may be left out (TStandardPlot::DrawPart).
   std::optional<hpgl::Bounds> Visible;
   // Wide lines set by spans (TCanvasSink::SetWideLinesBySpans).
   bool WideLinesBySpans = false;
@@ -137,10 +137,10 @@ class TStandardPlot {
   void DrawFitted(TCanvas* Canvas, int Width, int Height, std::size_t Page) const;
   // Draws page Page alone onto the target's canvas as Draw would, for a
   // canvas looked at only within Target.Visible (all of it drawn when that
-  // is not given): the recording's runs that miss that part are not drawn
-  // and wide lines are cut near it, so that a small part of a large plot (a
-  // zoomed view, the strip a pan brings in) costs what that part holds.
-  // Raises as Draw does.
+  // is not given): the recording's runs that cannot reach that part are not
+  // drawn, so that a small part of a large plot (a zoomed view, the strip a
+  // pan brings in) costs about what that part holds; what shows there is
+  // what Draw shows. Raises as Draw does.
   void DrawPart(std::size_t Page, const TPageTarget& Target) const;
 
  private:

@@ -130,6 +130,27 @@ class CapsuleSpans {
   int left_ = std::numeric_limits<int>::max(), top_ = left_, right_ = -1, bottom_ = -1;
 };
 
+// The part [t0, t1] of the segment a-b inside the rectangle (Liang and
+// Barsky); false when none is.
+bool ClipToRect(TPointF a, TPointF b, const QRectF& rect, double& t0, double& t1) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.X - rect.left(), rect.right() - a.X, a.Y - rect.top(), rect.bottom() - a.Y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
+}
+
 }  // namespace
 
 void QtCanvas::PolylineFBySpans(std::span<const TPointF> points) {
@@ -169,20 +190,54 @@ void QtCanvas::PolylineFBySpans(std::span<const TPointF> points) {
     for (std::size_t k = 1; k < at.size(); ++k) spans.Add(at[k - 1], at[k]);
   } else {
     // Dashes run on along the polyline; each is its pieces of segments.
+    // Where a segment cannot touch the image the pattern is moved on
+    // without walking it: a zoomed view's lines run far outside.
+    const QRectF near = QRectF(raster->rect()).adjusted(-width, -width, width, width);
     std::size_t element = 0;
     double left = pattern[0];  // of the element in progress
+    const auto next = [&] {
+      element = (element + 1) % pattern.size();
+      left = pattern[element];
+    };
+    const auto advance = [&](double distance) {
+      if (distance < left) {
+        left -= distance;
+        return;
+      }
+      distance = std::fmod(distance - left, period);
+      next();
+      while (distance >= left) {
+        distance -= left;
+        next();
+      }
+      left -= distance;
+    };
     for (std::size_t k = 1; k < at.size(); ++k) {
       const TPointF a = at[k - 1], b = at[k];
       const double length = std::hypot(b.X - a.X, b.Y - a.Y);
       if (!(length > 0)) continue;
+      double t0 = 0, t1 = 1;
+      if (!ClipToRect(a, b, near, t0, t1)) {
+        advance(length);
+        continue;
+      }
       const auto point = [&](double d) -> TPointF {
         const double t = d / length;
         return {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
       };
+      const double from = t0 * length, to = t1 * length;
       double d = 0;
+      if (from > 0) {
+        advance(from);
+        d = from;
+      }
       // Each turn finishes an element or the segment; a period is at least
       // a thousandth of the width per element, so the turns are bounded.
       while (true) {
+        if (d >= to && to < length) {
+          advance(length - d);
+          break;
+        }
         const double end = std::min(length, d + left);
         if (element % 2 == 0) spans.Add(point(d), point(end));
         if (d + left > length) {
@@ -190,8 +245,7 @@ void QtCanvas::PolylineFBySpans(std::span<const TPointF> points) {
           break;
         }
         d += left;
-        element = (element + 1) % pattern.size();
-        left = pattern[element];
+        next();
       }
     }
   }

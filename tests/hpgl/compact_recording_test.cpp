@@ -196,5 +196,68 @@ TEST(CompactRecording, StaysWithinItsLimitAndDropsWhatWouldPassIt) {
   EXPECT_TRUE(replayed.ops.empty());
 }
 
+// A replay for a part of the plot leaves out the paths that cannot reach
+// it, with the pen's width and the labels' length counted, and keeps the
+// pen settings, the page ends and the move that begins each path left out.
+TEST(CompactRecording, AReplayForABoxLeavesOutOnlyWhatCannotReachIt) {
+  CompactRecording recording(std::size_t{1} << 20);
+  recording.SetPenWidth(10);  // 5 each side of a line
+  recording.SetPenColor({255, 0, 0});
+  recording.MoveTo({0, 0});
+  recording.LineTo({100, 0});
+  recording.SetPenColor({0, 255, 0});
+  recording.MoveTo({1000, 1000});
+  recording.LineTo({1100, 1000});
+  recording.SetDash({Dash::kPattern, {3, 2}});
+  recording.MoveTo({1100, 1000});  // runs the path on
+  recording.LineTo({1200, 1000});
+  TextStyle style;
+  style.height = 50;
+  recording.MoveTo({3000, -3000});
+  recording.Text({3000, -3000}, "ABCD", style);
+  recording.EndPage();
+  recording.SetPenWidth(0);
+  recording.MoveTo({0, 0});
+  recording.LineTo({10, 10});
+  const std::vector<std::string> always = {"width 10", "color 255,0,0", "color 0,255,0",
+                                           "dash 3,2", "page",          "width 0"};
+
+  struct Case {
+    const char* name;
+    Bounds box;
+    std::vector<std::string> sent, notSent;
+  };
+  const std::vector<Case> cases = {
+      {"on the first line", {40, -1, 60, 1}, {"L 100,0"}, {"L 1100,1000", "text", "L 10,10"}},
+      {"on the next page's line", {4, 4, 6, 6}, {"L 10,10", "L 100,0"}, {"L 1100,1000"}},
+      {"within the first line's pen", {40, 4, 60, 6}, {"L 100,0"}, {"L 1100,1000"}},
+      {"just beyond the first line's pen", {40, 6, 60, 8}, {"M 0,0"}, {"L 100,0", "L 10,10"}},
+      {"on the dashed end of the second path",
+       {1190, 990, 1210, 1010},
+       {"M 1000,1000", "L 1100,1000", "L 1200,1000"},
+       {"L 100,0", "L 10,10"}},
+      {"where only the label's letters reach", {3300, -3010, 3310, -3000}, {"text"}, {"L 100,0"}},
+      {"far from everything", {-9000, 8000, -8000, 9000}, {}, {"L", "text"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSink sink;
+    recording.Replay(sink, c.box);
+    const std::string all = sink.Joined();
+    for (const std::string& op : always) EXPECT_NE(all.find(op), std::string::npos) << op;
+    for (const std::string& op : c.sent) EXPECT_NE(all.find(op), std::string::npos) << op;
+    for (const std::string& op : c.notSent) EXPECT_EQ(all.find(op), std::string::npos) << op;
+    // Every path left out still has its first move, so what follows starts
+    // where it would.
+    EXPECT_NE(all.find("M 1000,1000"), std::string::npos);
+    EXPECT_NE(all.find("M 3000,-3000"), std::string::npos);
+  }
+  // A box holding everything replays everything.
+  RecordingSink whole, all;
+  recording.Replay(whole);
+  recording.Replay(all, Bounds{-1e9, -1e9, 1e9, 1e9});
+  EXPECT_EQ(all.ops, whole.ops);
+}
+
 }  // namespace
 }  // namespace hpgl

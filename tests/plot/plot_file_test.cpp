@@ -388,4 +388,88 @@ TEST_F(PlotFile, TheInstrumentsPlotsDrawAsDrawHpglDrawsThem) {
   }
 }
 
+// A part of a zoomed page drawn alone (a zoomed view, a pan's strip) shows
+// what the whole page drawn there shows: the paths that cannot reach it left
+// out, wide lines cut near it with their dashes where they were. Wide lines
+// set by spans differ from the painter's strokes only along their edges.
+TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
+  const std::string hpgl =
+      "IN;SP1;PW0.6;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
+      "SP2;LT2,3;PU-4000,-3000;PD12000,9000;LT;PU200,5800;PD7800,200;"
+      "SP3;PW1;PA4000,3000;CI1500;PU1000,1000;PD1500,4000,2500,1200,3000,5000;"
+      "SP4;PW0.3;PU5000,4000;PD6500,4000,6500,5500,5000,5500,5000,4000;"
+      "PU5200,4200;PM0;PD6300,4200,6300,5300,5200,5300,5200,4200;PM2;FT3,150,45;FP;EP;"
+      "SP5;PW0.8;LT1,2;PU100,3000;PD7900,3100;LT;"
+      "SP6;SI0.5,0.8;PU3600,5200;LBZOOMED LABEL\x03;DI0,1;PU7000,500;LBTURNED\x03;";
+  const AnsiString name = Folder.Write("part.plt", hpgl);
+  const TStandardPlot plot(name, TPlotFrame::Extents);
+  const hpgl::Placement whole = hpgl::FitInto(plot.Pages()[0], 400, 300, kFitMargin);
+  struct Case {
+    const char* name;
+    double zoom;
+    hpgl::Point centre;  // the plotter point at the canvas's centre
+  };
+  const std::vector<Case> cases = {
+      {"centre", 6, {4000, 3000}},
+      {"where the frame turns", 8, {0, 6000}},
+      {"labels and hatching", 5, {5700, 4800}},
+      {"a strip", 12, {2000, 2500}},
+      {"whole", 1, {4000, 3000}},
+  };
+  const auto draw = [&](const Case& c, bool part, bool spans) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(400);
+    bitmap->SetHeight(c.name == std::string("a strip") ? 48 : 300);
+    TPageTarget target;
+    target.Canvas = bitmap->Canvas();
+    const hpgl::Point at = whole.Map(c.centre);
+    target.Placement = {whole.scale * c.zoom,
+                        (whole.offsetX - at.x) * c.zoom + bitmap->Width() / 2.0,
+                        (whole.offsetY - at.y) * c.zoom + bitmap->Height() / 2.0};
+    if (part) {
+      target.Visible = hpgl::Bounds{0, 0, double(bitmap->Width()), double(bitmap->Height())};
+      target.WideLinesBySpans = spans;
+      plot.DrawPart(0, target);
+    } else {
+      plot.Draw([&](std::size_t page) { return page == 0 ? target : TPageTarget{}; });
+    }
+    return bitmap;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto all = draw(c, false, false);
+    const auto part = draw(c, true, false);
+    const auto spans = draw(c, true, true);
+    const int width = all->Width(), height = all->Height();
+    int ink = 0, differences = 0, spanDifferences = 0;
+    const auto inked = [&](TBitmap& b, int x, int y) { return b.Pixel(x, y) != clWhite; };
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ink += inked(*all, x, y);
+        differences += all->Pixel(x, y) != part->Pixel(x, y);
+        if (all->Pixel(x, y) == spans->Pixel(x, y)) continue;
+        ++spanDifferences;
+        // Within a pixel: where one has ink the other has, next to it, ink of that colour.
+        const auto near = [&](TBitmap& inked, TBitmap& other) {
+          if (inked.Pixel(x, y) == clWhite) return true;
+          for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v) {
+            for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u) {
+              if (other.Pixel(u, v) == inked.Pixel(x, y)) return true;
+            }
+          }
+          return false;
+        };
+        // (On the canvas's border the rest of a line may lie beyond it.)
+        const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        const bool edge = border || (near(*all, *spans) && near(*spans, *all));
+        EXPECT_TRUE(edge) << "at " << x << "," << y;
+        if (!edge) break;
+      }
+    }
+    EXPECT_GT(ink, width * height / 200);
+    EXPECT_EQ(differences, 0);
+    EXPECT_LE(spanDifferences, ink / 10);
+  }
+}
+
 }  // namespace
