@@ -27,6 +27,27 @@ TPointF Snapped(TPointF p) {
   return {snap(p.X), snap(p.Y)};
 }
 
+// The part [t0, t1] of the segment a-b inside the rectangle (Liang and
+// Barsky); false when none is.
+bool ClipToRect(TPointF a, TPointF b, const QRectF& rect, double& t0, double& t1) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.X - rect.left(), rect.right() - a.X, a.Y - rect.top(), rect.bottom() - a.Y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
+}
+
 // Sets the pixels of one image whose centres lie within `radius` of
 // segments, and keeps the box of what it set.
 class CapsuleSpans {
@@ -38,12 +59,16 @@ class CapsuleSpans {
   void Add(TPointF a, TPointF b) {
     const double r = radius_;
     const int height = image_.height();
-    const int top = std::max(0, static_cast<int>(std::ceil(std::min(a.Y, b.Y) - r - 0.5)));
+    // Only the rows where the part of the segment within r of the image's
+    // columns lies (a strip for a pan is narrow, and long lines cross it).
+    double t0 = 0, t1 = 1;
+    const QRectF near(-r - 1, -r - 1, image_.width() + 2 * r + 2, height + 2 * r + 2);
+    if (!ClipToRect(a, b, near, t0, t1)) return;
+    const double y0 = a.Y + (b.Y - a.Y) * t0, y1 = a.Y + (b.Y - a.Y) * t1;
+    const int top = std::max(0, static_cast<int>(std::ceil(std::min(y0, y1) - r - 0.5)));
     const int bottom =
-        std::min(height - 1, static_cast<int>(std::floor(std::max(a.Y, b.Y) + r - 0.5)));
+        std::min(height - 1, static_cast<int>(std::floor(std::max(y0, y1) + r - 0.5)));
     if (top > bottom) return;
-    const double left = std::min(a.X, b.X) - r, right = std::max(a.X, b.X) + r;
-    if (right < 0 || left > image_.width()) return;
     const double dx = b.X - a.X, dy = b.Y - a.Y;
     const double squared = dx * dx + dy * dy;
     const double reach = r * std::sqrt(squared);
@@ -129,27 +154,6 @@ class CapsuleSpans {
   double radius_;
   int left_ = std::numeric_limits<int>::max(), top_ = left_, right_ = -1, bottom_ = -1;
 };
-
-// The part [t0, t1] of the segment a-b inside the rectangle (Liang and
-// Barsky); false when none is.
-bool ClipToRect(TPointF a, TPointF b, const QRectF& rect, double& t0, double& t1) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {a.X - rect.left(), rect.right() - a.X, a.Y - rect.top(), rect.bottom() - a.Y};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] < 0) return false;
-      continue;
-    }
-    const double t = q[k] / p[k];
-    if (p[k] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  return t0 <= t1;
-}
 
 }  // namespace
 
