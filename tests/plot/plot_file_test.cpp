@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "plot/hpgl_renderer.h"
+#include "plot/plot_file.h"
 #include "tests/ink.h"
 #include "tests/open_count.h"
 #include "tests/plot/hpgl_renderer_test_support.h"
-#include "plot/plot_file.h"
 
 namespace {
 
@@ -389,9 +390,9 @@ TEST_F(PlotFile, TheInstrumentsPlotsDrawAsDrawHpglDrawsThem) {
 }
 
 // A part of a zoomed page drawn alone (a zoomed view, a pan's strip) shows
-// what the whole page drawn there shows: the paths that cannot reach it left
-// out, wide lines cut near it with their dashes where they were. Wide lines
-// set by spans differ from the painter's strokes only along their edges.
+// what the whole page drawn there shows, though the paths that cannot reach
+// it are left out. Wide lines set by spans differ from the painter's strokes
+// only along their edges.
 TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
   const std::string hpgl =
       "IN;SP1;PW0.6;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
@@ -470,6 +471,94 @@ TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
     EXPECT_EQ(differences, 0);
     EXPECT_LE(spanDifferences, ink / 10);
   }
+}
+
+// The instrument's plots drawn at a view's resolution: at scale 1 the very
+// pixels of the 500 x 500 bitmap; enlarged, each line where the enlarged
+// bitmap has it yet one pixel wide, labels set at the enlarged size, and the
+// caller's pen cycle moved on as a display moves it.
+TEST_F(PlotFile, TheInstrumentsPlotsDrawnEnlargedKeepTheirPlacesAndThinLines) {
+  // Two SP2 pens (two colours of the cycle), a dotted line, a label.
+  const std::string lines =
+      "SP2;PU;PA600,300;PD;PA2400,300,2400,1300,600,1300,600,300;PU;SP2;LT1;PA600,800;PD;"
+      "PA2400,800;PU;LT;SP1;PA900,400;PD;PA2100,1200;PU;";
+  const std::string label = "SP1;LBREF -30.0 dBm\003;";
+  const auto draw = [&](const std::string& hpgl, double scale, int size, std::int32_t& cycle) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(size);
+    bitmap->SetHeight(size);
+    const TPlotBytes bytes = TPlotBytes::Read(Folder.Write("plot.hpg", hpgl));
+    if (scale == 0) {
+      DrawHpgl(bytes, bitmap->Canvas(), true, cycle);
+    } else {
+      DrawHpglScaled(bytes, bitmap->Canvas(), scale, scale == 1 ? 0 : 7, scale == 1 ? 0 : 11,
+                     cycle);
+    }
+    return bitmap;
+  };
+  const auto ink = [](TBitmap& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) count += b.Pixel(x, y) != clWhite;
+    }
+    return count;
+  };
+  for (const std::string& hpgl : {lines, label, lines + label}) {
+    std::int32_t cycleA = 3, cycleB = 3;
+    const auto bitmap = draw(hpgl, 0, kPlotSize, cycleA);
+    const auto same = draw(hpgl, 1, kPlotSize, cycleB);
+    std::string a, b;
+    ASSERT_TRUE(bitmap->SaveToPngBytes(a));
+    ASSERT_TRUE(same->SaveToPngBytes(b));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cycleA, cycleB);
+  }
+
+  constexpr int kScale = 3;
+  std::int32_t cycle = 0, cycleScaled = 0;
+  const auto bitmap = draw(lines, 0, kPlotSize, cycle);
+  const auto scaled = draw(lines, kScale, kScale * kPlotSize + 20, cycleScaled);
+  EXPECT_EQ(cycle, cycleScaled);
+  int lineInk = 0;
+  for (int y = 0; y < kPlotSize; ++y) {
+    for (int x = 0; x < kPlotSize; ++x) {
+      const TColor c = bitmap->Pixel(x, y);
+      if (c == clWhite) continue;
+      ++lineInk;
+      // The same colour where the enlarged bitmap shows this pixel.
+      bool found = false;
+      for (int v = 11 + kScale * y - 1; v <= 11 + kScale * y + kScale && !found; ++v) {
+        for (int u = 7 + kScale * x - 1; u <= 7 + kScale * x + kScale && !found; ++u) {
+          found = scaled->Pixel(u, v) == c;
+        }
+      }
+      EXPECT_TRUE(found) << x << "," << y;
+      if (!found) return;
+    }
+  }
+  // One pixel wide: about kScale times the ink, not kScale squared.
+  const int scaledInk = ink(*scaled, 0, 0, scaled->Width(), scaled->Height());
+  EXPECT_GT(scaledInk, 2 * lineInk);
+  EXPECT_LT(scaledInk, 4 * lineInk);
+
+  // The label is set at three times its height, where the enlarged bitmap has it.
+  std::int32_t c1 = 0, c2 = 0;
+  const auto small = draw(label, 0, kPlotSize, c1);
+  const auto large = draw(label, kScale, kScale * kPlotSize + 20, c2);
+  const auto rows = [&](TBitmap& b) {
+    int first = -1, last = -1;
+    for (int y = 0; y < b.Height(); ++y) {
+      if (ink(b, 0, y, b.Width(), y + 1) == 0) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    return std::pair<int, int>(first, last);
+  };
+  const auto [smallTop, smallBottom] = rows(*small);
+  const auto [largeTop, largeBottom] = rows(*large);
+  ASSERT_GE(smallTop, 0);
+  EXPECT_NEAR(largeTop, 11 + kScale * smallTop, 2 * kScale);
+  EXPECT_NEAR(largeBottom - largeTop + 1, kScale * (smallBottom - smallTop + 1), 2 * kScale);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <set>
+
 #include "tests/window/main_form_test_support.h"
 
 namespace {
@@ -48,6 +50,15 @@ int Ink(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != qRgb(255, 255, 255);
   }
   return count;
+}
+
+std::set<QRgb> Colours(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  }
+  colours.erase(qRgb(255, 255, 255));
+  return colours;
 }
 
 class PlotViewTest : public FormTest {
@@ -282,6 +293,53 @@ TEST_F(PlotViewTest, TheWindowsSizeIsRememberedAndRestored) {
   EXPECT_TRUE(Form1->FitView());
   EXPECT_EQ(Form1->Width(), 812);
   EXPECT_EQ(Form1->Height(), 634);
+}
+
+// A plot of the instrument's dialect is drawn at the view's resolution too,
+// in the colours its display gave the bitmap; zooming, panning and drawing
+// again never move the window's pen cycle.
+TEST_F(PlotViewTest, TheInstrumentsPlotIsDrawnInTheViewInItsDisplaysColours) {
+  WriteBytes(prefix_.Root() / "plotix-disp.ini", "[Display]\nDialect=plotix\n");
+  const std::string plot =
+      "SP2;PU;PA600,300;PD;PA2400,300,2400,1300,600,1300,600,300;PU;SP2;LT1;PA600,800;PD;"
+      "PA2400,800;PU;LT;SP1;LBREF -30.0 dBm\x03;";
+  const fs::path file = PlotFile("inst.hpg", plot);
+  Form1->DisplayPlotFile(file.string());
+  ASSERT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);
+  ASSERT_TRUE(Form1->ViewShown());
+  EXPECT_FALSE(Form1->Image1->Visible());
+  EXPECT_EQ(Form1->Label1->Caption(), "inst.hpg  1 / 1");
+  const std::int32_t cycle = PenCycle;
+  const QImage first = Shown();
+  const std::set<QRgb> colours = Colours(ToImage(*PlotBitmap));
+  EXPECT_EQ(colours.size(), 3u);  // two of the cycle's, and pen 1's
+  EXPECT_EQ(Colours(first), colours);
+  Key(Qt::Key_Plus, Qt::ControlModifier);
+  const QImage zoomed = Shown();
+  EXPECT_GT(Differences(zoomed, first), 500);
+  Form1->View1->ScrollBy(TZoomView::kArrowStep, TZoomView::kArrowStep);
+  const QImage panned = Shown();
+  Form1->View1->Changed();
+  EXPECT_EQ(Differences(panned, Shown()), 0);
+  Key(Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(Differences(Shown(), first), 0);
+  EXPECT_EQ(PenCycle, cycle);
+
+  // Displayed again, it takes the cycle's next colours, in the view as in
+  // the bitmap.
+  Form1->DisplayPlotFile(file.string());
+  const QImage again = Shown();
+  EXPECT_EQ(Colours(again), Colours(ToImage(*PlotBitmap)));
+  EXPECT_NE(Colours(again), colours);
+
+  // "全体表示" turned on after a display shows that display's colours.
+  Form1->SetFitView(false);
+  Form1->DisplayPlotFile(file.string());
+  EXPECT_FALSE(Form1->ViewShown());
+  const std::set<QRgb> third = Colours(ToImage(*PlotBitmap));
+  Form1->SetFitView(true);
+  ASSERT_TRUE(Form1->ViewShown());
+  EXPECT_EQ(Colours(Shown()), third);
 }
 
 }  // namespace
