@@ -122,6 +122,8 @@ class TStandardPlot {
   // True when Draw draws from the recording, false when it interprets the
   // bytes again.
   bool Recorded() const { return !FRecording.Overflowed(); }
+  // The memory the recording holds (hpgl::CompactRecording::Bytes).
+  std::size_t RecordingBytes() const { return FRecording.Bytes(); }
 
   // Draws every page up to kMaxPlotPages: `beginPage` is called once per
   // page, in order, before the page's first operation (and for a file that

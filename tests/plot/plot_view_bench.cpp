@@ -3,7 +3,8 @@
 // drawing) from its recording in a 1600 x 1200 view: the whole page, a view
 // zoomed 8 times about the centre, and one pan step (what one arrow key
 // redraws: the view's pixels moved and a 48-pixel strip drawn). Goals: 50,
-// 50 and 16 ms. The peak resident memory is the counter PeakRssMB.
+// 50 and 16 ms. The peak resident memory is the counter PeakRssMB, the
+// recording's memory RecordingMB.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -68,6 +69,7 @@ void Finish(benchmark::State& state, const ViewFixture& fixture) {
   state.counters["FileKB"] = fs::file_size(LargestStandardFile()) / 1024.0;
   state.counters["Recorded"] = fixture.plot.Recorded() ? 1 : 0;
   state.counters["PeakRssMB"] = PeakRssMB();
+  state.counters["RecordingMB"] = fixture.plot.RecordingBytes() / 1048576.0;
 }
 
 void WholePage(benchmark::State& state) {
