@@ -30,18 +30,10 @@ constexpr std::size_t kMaxPathPoints = 4096;
 
 }  // namespace
 
-void TCanvasSink::DrawPath(std::span<const TPointF> path) {
-  if (FBySpans) {
-    FCanvas->PolylineFBySpans(path);
-  } else {
-    FCanvas->PolylineF(path);
-  }
-}
-
 TCanvasSink::~TCanvasSink() { Flush(); }
 
 void TCanvasSink::Flush() {
-  if (FPath.size() >= 2) DrawPath(FPath);
+  if (FPath.size() >= 2) FCanvas->PolylineF(FPath);
   if (!FPath.empty()) FPath.erase(FPath.begin(), FPath.end() - 1);
 }
 

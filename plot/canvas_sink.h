@@ -22,7 +22,6 @@
 // brush are left alone.
 #pragma once
 
-#include <span>
 #include <vector>
 
 #include "hpgl/sink.h"
@@ -67,15 +66,8 @@ class TCanvasSink : public hpgl::Sink {
   // Fine: a later canvas for later operations (the next page's).
   void SetCanvas(TCanvas* canvas);
 
-  // Fine: wide lines are set by TCanvas::PolylineFBySpans rather than
-  // stroked by PolylineF (for a view redrawn as it is zoomed and panned).
-  void SetWideLinesBySpans(bool bySpans) { FBySpans = bySpans; }
-
  private:
-  void DrawPath(std::span<const TPointF> path);
-
   TCanvas* FCanvas;
   TUnits FUnits;
-  bool FBySpans = false;
   std::vector<TPointF> FPath;  // Fine: the polyline being gathered
 };

@@ -205,7 +205,6 @@ class PagedSink : public hpgl::Sink {
       ++FPage;
       if (target.Canvas != nullptr) {
         FCanvas = std::make_unique<TCanvasSink>(target.Canvas, TCanvasSink::TUnits::Fine);
-        FCanvas->SetWideLinesBySpans(target.WideLinesBySpans);
         FTransform = std::make_unique<hpgl::TransformSink>(*FCanvas, target.Placement);
         FTint = target.Tint;
         if (FTint) {

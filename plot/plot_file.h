@@ -78,8 +78,6 @@ struct TPageTarget {
   // The part of the canvas that is looked at, in its units, when not all of
   // it is: what cannot reach it may be left out (TStandardPlot::DrawPart).
   std::optional<hpgl::Bounds> Visible;
-  // Wide lines set by spans (TCanvasSink::SetWideLinesBySpans).
-  bool WideLinesBySpans = false;
 };
 using TBeginPage = std::function<TPageTarget(std::size_t page)>;
 

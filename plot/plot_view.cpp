@@ -29,9 +29,6 @@ void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
   // At zoom 1 that is the whole page; zoomed in, a small part of it.
   target.Visible =
       hpgl::Bounds{0, 0, static_cast<double>(area.Width), static_cast<double>(area.Height)};
-  // Zoomed in, wide pens are many and long: set by spans. At zoom 1 and
-  // below the view draws as plotix-render does, pixel for pixel.
-  target.WideLinesBySpans = area.Zoom > 1;
   plot.DrawPart(Page, target);
 }
 

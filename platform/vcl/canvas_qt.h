@@ -23,7 +23,6 @@ class QtCanvas : public TCanvas {
   void Draw(int x, int y, TGraphic* graphic) override;
   void StretchDraw(const TRect& rect, TGraphic* graphic) override;
   void PolylineF(std::span<const TPointF> points) override;
-  void PolylineFBySpans(std::span<const TPointF> points) override;  // canvas_spans.cpp
   void PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule) override;
   void TextOutF(TPointF at, const AnsiString& text, const TTextLayout& layout) override;
 

@@ -178,13 +178,6 @@ class TCanvas {
   // Fine drawing (see the top of this file). A polyline of one point, or
   // of points all in one place, is a dot as wide as the pen.
   virtual void PolylineF(std::span<const TPointF> points);
-  // PolylineF for drawing that is redone often (a zoomed view): on a bitmap
-  // a pen wider than a pixel and a half sets the pixels whose centres lie
-  // within half its width of the line (round caps and joins), dashed as
-  // PolylineF dashes it, row by row, many times faster than the painter
-  // strokes and fills its outline; the edges may differ from PolylineF's by
-  // a pixel. Anything else, and any other canvas: PolylineF.
-  virtual void PolylineFBySpans(std::span<const TPointF> points) { PolylineF(points); }
   // Fills the rings (each closed), without an edge.
   virtual void PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule rule);
   // One line of UTF-8 text, without a background; control characters are

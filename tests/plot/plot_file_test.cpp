@@ -391,8 +391,7 @@ TEST_F(PlotFile, TheInstrumentsPlotsDrawAsDrawHpglDrawsThem) {
 
 // A part of a zoomed page drawn alone (a zoomed view, a pan's strip) shows
 // what the whole page drawn there shows, though the paths that cannot reach
-// it are left out. Wide lines set by spans differ from the painter's strokes
-// only along their edges.
+// it are left out.
 TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
   const std::string hpgl =
       "IN;SP1;PW0.6;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
@@ -417,7 +416,7 @@ TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
       {"a strip", 12, {2000, 2500}},
       {"whole", 1, {4000, 3000}},
   };
-  const auto draw = [&](const Case& c, bool part, bool spans) {
+  const auto draw = [&](const Case& c, bool part) {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetWidth(400);
     bitmap->SetHeight(c.name == std::string("a strip") ? 48 : 300);
@@ -429,7 +428,6 @@ TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
                         (whole.offsetY - at.y) * c.zoom + bitmap->Height() / 2.0};
     if (part) {
       target.Visible = hpgl::Bounds{0, 0, double(bitmap->Width()), double(bitmap->Height())};
-      target.WideLinesBySpans = spans;
       plot.DrawPart(0, target);
     } else {
       plot.Draw([&](std::size_t page) { return page == 0 ? target : TPageTarget{}; });
@@ -438,38 +436,17 @@ TEST_F(PlotFile, APartOfAZoomedPageShowsWhatTheWholePageShowsThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto all = draw(c, false, false);
-    const auto part = draw(c, true, false);
-    const auto spans = draw(c, true, true);
-    const int width = all->Width(), height = all->Height();
-    int ink = 0, differences = 0, spanDifferences = 0;
-    const auto inked = [&](TBitmap& b, int x, int y) { return b.Pixel(x, y) != clWhite; };
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        ink += inked(*all, x, y);
+    const auto all = draw(c, false);
+    const auto part = draw(c, true);
+    int ink = 0, differences = 0;
+    for (int y = 0; y < all->Height(); ++y) {
+      for (int x = 0; x < all->Width(); ++x) {
+        ink += all->Pixel(x, y) != clWhite;
         differences += all->Pixel(x, y) != part->Pixel(x, y);
-        if (all->Pixel(x, y) == spans->Pixel(x, y)) continue;
-        ++spanDifferences;
-        // Within a pixel: where one has ink the other has, next to it, ink of that colour.
-        const auto near = [&](TBitmap& inked, TBitmap& other) {
-          if (inked.Pixel(x, y) == clWhite) return true;
-          for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v) {
-            for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u) {
-              if (other.Pixel(u, v) == inked.Pixel(x, y)) return true;
-            }
-          }
-          return false;
-        };
-        // (On the canvas's border the rest of a line may lie beyond it.)
-        const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-        const bool edge = border || (near(*all, *spans) && near(*spans, *all));
-        EXPECT_TRUE(edge) << "at " << x << "," << y;
-        if (!edge) break;
       }
     }
-    EXPECT_GT(ink, width * height / 200);
+    EXPECT_GT(ink, all->Width() * all->Height() / 200);
     EXPECT_EQ(differences, 0);
-    EXPECT_LE(spanDifferences, ink / 10);
   }
 }
 
