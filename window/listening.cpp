@@ -421,6 +421,7 @@ void TForm1::ShowListenedPicture(TListenedPicture& Picture) {
   if (PlotBitmap == nullptr) return;
   // As the display does for the file it draws.
   PlotFileName = Picture.FileName;
+  const std::int32_t penCycleBefore = PenCycle;  // the drawing began from it
   if (Picture.Picture) {
     PlotBitmap->Assign(Picture.Picture.get());
     PenCycle = Picture.PenCycle;
@@ -430,7 +431,15 @@ void TForm1::ShowListenedPicture(TListenedPicture& Picture) {
     FDisplayedFile = PlotFileName;
     FDisplayedDialect = Picture.Dialect;
     ShowPlot();
-    ViewDisplayed(std::move(Picture.Plot), false);
+    std::optional<TPlotBytes> plotix;
+    if (FFitView && Picture.Dialect == TDialect::Plotix) {
+      try {
+        plotix = TPlotBytes::Read(PlotFileName);
+      } catch (const EInOutError&) {
+        // The view then keeps to the picture.
+      }
+    }
+    ViewDisplayed(std::move(Picture.Plot), std::move(plotix), penCycleBefore, false);
     Clipboard()->Assign(PlotBitmap);
   }
   ShowListenState();
