@@ -985,11 +985,20 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
   const double lastColumn = image.width() - 1.0;
   int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  const QRectF nearImage =
+      QRectF(image.rect()).adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
   const auto segment = [&](QPointF a, QPointF b) {
     if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
+    // Only the rows where the part of the segment near the image's columns
+    // lies: a pixel within the radius of the segment is within it of that
+    // part. A narrow strip (a pan) crossed by long lines costs what it shows.
+    QLineF near(a, b);
+    if (!ClipSegment(near, nearImage)) return;
     const Capsule capsule(a, b, radius);
-    const int y0 = static_cast<int>(std::max(std::ceil(capsule.Top() - 0.5), 0.0));
-    const int y1 = static_cast<int>(std::min(std::floor(capsule.Bottom() - 0.5), lastRow));
+    const double rowsFrom = std::max(capsule.Top(), std::min(near.y1(), near.y2()) - radius);
+    const double rowsTo = std::min(capsule.Bottom(), std::max(near.y1(), near.y2()) + radius);
+    const int y0 = static_cast<int>(std::max(std::ceil(rowsFrom - 0.5), 0.0));
+    const int y1 = static_cast<int>(std::min(std::floor(rowsTo - 0.5), lastRow));
     for (int y = y0; y <= y1; ++y) {
       double from = 0, to = 0;
       if (!capsule.Row(y + 0.5, from, to)) continue;
