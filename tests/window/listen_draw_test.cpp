@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/wait_until.h"
-#include "tests/window/main_form_test_support.h"
+#include "tests/window/pty_form_test.h"
 #include "window/dialect_question.h"
 
 namespace {
@@ -70,33 +70,11 @@ class DrawGate {
   bool open_ = false;
 };
 
-class ListenDrawTest : public FormTest {
+class ListenDrawTest : public PtyFormTest {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    termios t{};
-    tcgetattr(master_, &t);
-    cfmakeraw(&t);
-    tcsetattr(master_, TCSANOW, &t);
-    fs::create_symlink(ptsname(master_), prefix_.Root() / "dosdevices" / "com1");
-  }
-
   void TearDown() override {
     gate_.Open();
-    if (Form1 != nullptr && Form1->Listening()) Form1->StopListening();
-    FormTest::TearDown();
-    close(master_);
-  }
-
-  void Listen(const std::string& settings) {
-    WriteBytes(prefix_.Root() / "plotix-disp.ini", settings);
-    Form1->StartListening();
-    ASSERT_TRUE(errors_.empty()) << errors_.front();
-    ASSERT_TRUE(Form1->Listening());
+    PtyFormTest::TearDown();
   }
 
   void HoldDraws() {
@@ -105,22 +83,6 @@ class ListenDrawTest : public FormTest {
 
   static bool Pump(const std::function<bool()>& done) {
     return WaitUntil(done, [] { Application->ProcessMessages(); });
-  }
-
-  void Send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-      } else {
-        Application->ProcessMessages();
-      }
-    }
-  }
-
-  std::string StoredFile(const AnsiString& dosName) {
-    return ReadBytes(prefix_.CaptureFolder() / dosName.substr(std::string("c:\\plotix\\").size()));
   }
 
   // Whether the stored files hold these plots, each once (in any order:
@@ -163,7 +125,6 @@ class ListenDrawTest : public FormTest {
 
   std::string SettingsText() { return ReadBytes(prefix_.Root() / "plotix-disp.ini"); }
 
-  int master_ = -1;
   DrawGate gate_;
 };
 
@@ -171,7 +132,7 @@ class ListenDrawTest : public FormTest {
 // times the line's buffer: both are read and stored before that draw ends.
 // Then each is drawn in turn, as the display draws the instrument's plots.
 TEST_F(ListenDrawTest, BytesAreStoredWhileAPlotIsDrawn) {
-  Listen("[Line]\nSilence=5000\n");
+  ListenWith("[Line]\nSilence=5000\n");
   HoldDraws();
   const std::string first = PlotixPlot(1, 1000);
   Send(first);
@@ -235,7 +196,7 @@ class ListenDrawStopTest : public ListenDrawTest, public ::testing::WithParamInt
 // plot in progress is stored whole, and the draw is let go or waited for.
 TEST_P(ListenDrawStopTest, StoresEveryByteAndEndsTheDrawCleanly) {
   const StopCase& c = GetParam();
-  Listen("[Line]\nSilence=100000\n");
+  ListenWith("[Line]\nSilence=100000\n");
   HoldDraws();
   const std::string first = PlotixPlot(1, 1000);
   Send(first);
@@ -278,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenDrawStopTest,
 // whole as soon as its picture is ready, whatever the view showed before.
 TEST_F(ListenDrawTest, TheViewShowsEachNewPlotWhole) {
   Form1->SetFitView(true);
-  Listen("[Line]\nSilence=300\n[Display]\nDialect=standard\n");
+  ListenWith("[Line]\nSilence=300\n[Display]\nDialect=standard\n");
   Send(kStandardPlot + "PG;");
   ASSERT_TRUE(Pump([] {
     return Form1->PlotsStored() == 1 && Form1->DisplayedFile() == Form1->LastPlotFile();
@@ -315,7 +276,7 @@ class ListenQuestionTest : public ListenDrawTest,
 // the plot is drawn in its dialect, and the question never comes again.
 TEST_P(ListenQuestionTest, AStandardLookingPlotAsksAndTheBytesGoOn) {
   const QuestionCase& c = GetParam();
-  Listen("[Line]\nSilence=300\n");
+  ListenWith("[Line]\nSilence=300\n");
   Send(kStandardPlot);
   ASSERT_TRUE(Pump(QuestionUp));
   ASSERT_EQ(Form1->PlotsStored(), 1);
@@ -369,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenQuestionTest,
 // With nothing stored after it, the plot asked about is drawn in the
 // dialect chosen, fitted whole into the picture.
 TEST_F(ListenDrawTest, ThePlotAskedAboutIsDrawnInTheDialectChosen) {
-  Listen("[Line]\nSilence=300\n");
+  ListenWith("[Line]\nSilence=300\n");
   Send(kStandardPlot);
   ASSERT_TRUE(Pump(QuestionUp));
   const AnsiString asked = Form1->LastPlotFile();
@@ -387,7 +348,7 @@ TEST_F(ListenDrawTest, ThePlotAskedAboutIsDrawnInTheDialectChosen) {
 // The instrument's plots never ask, and leave the settings file as it was.
 TEST_F(ListenDrawTest, TheInstrumentsPlotsNeverAsk) {
   const std::string settings = "[Line]\nSilence=300\n";
-  Listen(settings);
+  ListenWith(settings);
   for (int i = 1; i <= 3; ++i) {
     Send(PlotixPlot(i, 1000 * i));
     ASSERT_TRUE(Pump([&] {

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/window/main_form_test_support.h"
 #include "tests/wait_until.h"
+#include "tests/window/pty_form_test.h"
 
 namespace {
 
@@ -35,49 +35,14 @@ constexpr char kEsc = '\x1b';
 
 std::string Esc(const std::string& rest) { return std::string(1, kEsc) + "." + rest; }
 
-class ListenStressTest : public FormTest {
+class ListenStressTest : public PtyFormTest {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    termios t{};
-    tcgetattr(master_, &t);
-    cfmakeraw(&t);
-    tcsetattr(master_, TCSANOW, &t);
-    fs::create_symlink(ptsname(master_), prefix_.Root() / "dosdevices" / "com1");
-  }
-
-  void TearDown() override {
-    if (Form1->Listening()) Form1->StopListening();
-    FormTest::TearDown();
-    close(master_);
-  }
-
   void Listen(const std::string& dialect = "standard", const std::string& silence = "300") {
-    WriteBytes(prefix_.Root() / "plotix-disp.ini",
-               "[Line]\nSilence=" + silence + "\n[Display]\nDialect=" + dialect + "\n");
-    Form1->StartListening();
-    ASSERT_TRUE(errors_.empty()) << errors_.front();
-    ASSERT_TRUE(Form1->Listening());
+    ListenWith("[Line]\nSilence=" + silence + "\n[Display]\nDialect=" + dialect + "\n");
   }
 
   static bool Pump(const std::function<bool()>& done) {
     return WaitUntil(done, [] { Application->ProcessMessages(); });
-  }
-
-  void Send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-      } else {
-        Application->ProcessMessages();
-      }
-    }
   }
 
   // What arrives at the instrument's end: until it ends with `until`, or
@@ -98,16 +63,10 @@ class ListenStressTest : public FormTest {
     return got;
   }
 
-  std::string StoredFile(const AnsiString& dosName) {
-    return ReadBytes(prefix_.CaptureFolder() / dosName.substr(std::string("c:\\plotix\\").size()));
-  }
-
   static void PressEscape() {
     QTest::keyClick(WidgetOf(Form1), Qt::Key_Escape);
     Application->ProcessMessages();
   }
-
-  int master_ = -1;
 };
 
 // ---- Device-control instructions against their answers -----------------

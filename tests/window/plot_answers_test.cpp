@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/window/main_form_test_support.h"
 #include "tests/wait_until.h"
+#include "tests/window/pty_form_test.h"
 
 namespace {
 
@@ -24,46 +24,12 @@ using namespace window_test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class PlotAnswersTest : public FormTest {
+class PlotAnswersTest : public PtyFormTest {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    termios t{};
-    tcgetattr(master_, &t);
-    cfmakeraw(&t);
-    tcsetattr(master_, TCSANOW, &t);
-    fs::create_symlink(ptsname(master_), prefix_.Root() / "dosdevices" / "com1");
-  }
-
-  void TearDown() override {
-    if (Form1->Listening()) Form1->StopListening();
-    FormTest::TearDown();
-    close(master_);
-  }
-
   // Settings and listening; short silence keeps the tests quick.
   void Listen(const std::string& capture, const std::string& dialect) {
-    WriteBytes(prefix_.Root() / "plotix-disp.ini", "[Line]\nSilence=300\n[Capture]\n" + capture +
-                                                       "\n[Display]\nDialect=" + dialect + "\n");
-    Form1->StartListening();
-    ASSERT_TRUE(errors_.empty()) << errors_.front();
-    ASSERT_TRUE(Form1->Listening());
-  }
-
-  void Send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-      } else {
-        Application->ProcessMessages();
-      }
-    }
+    ListenWith("[Line]\nSilence=300\n[Capture]\n" + capture + "\n[Display]\nDialect=" + dialect +
+               "\n");
   }
 
   // What arrives at the instrument's end while the window runs: until
@@ -94,8 +60,6 @@ class PlotAnswersTest : public FormTest {
     std::sort(contents.begin(), contents.end());
     return contents;
   }
-
-  int master_ = -1;
 };
 
 // ---- The answers, one case per output instruction and state ------------
