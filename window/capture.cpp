@@ -140,6 +140,14 @@ TLineSettings TForm1::CaptureLineSettings() {
   return settings;
 }
 
+TLineSettings TForm1::DialogLineSettings() {
+  const TLineSettingsLoad load = LoadLineSettings();
+  if (!load.Problem.empty()) ShowMessage(load.Problem);
+  TLineSettings shown = load.Read;
+  LineOverrides.ApplyTo(shown);
+  return shown;
+}
+
 void TForm1::ConfigureCommX(const TLineSettings& Settings) {
   int portNo = ComPortNumber(Settings.Port);
   if (portNo == 0) {

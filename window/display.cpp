@@ -171,12 +171,7 @@ bool TForm1::SaveSetting(const std::function<void(TLineSettings&)>& Change, bool
 }
 
 void TForm1::DialectClick(TComponent*) {
-  const TLineSettingsLoad load = LoadLineSettings();
-  if (!load.Problem.empty()) ShowMessage(load.Problem);
-  // A damaged file's good lines are shown, as "通信設定" shows them.
-  TLineSettings shown = load.Read;
-  LineOverrides.ApplyTo(shown);
-  TDialect dialect = shown.Dialect;
+  TDialect dialect = DialogLineSettings().Dialect;
   if (!EditDialect(dialect)) return;
   if (!SaveSetting([dialect](TLineSettings& settings) { settings.Dialect = dialect; }, false))
     return;

@@ -390,11 +390,7 @@ void TForm1::ShowTexts() {
 }
 
 void TForm1::LanguageClick(TComponent*) {
-  const TLineSettingsLoad load = LoadLineSettings();
-  if (!load.Problem.empty()) ShowMessage(load.Problem);
-  TLineSettings shown = load.Read;
-  LineOverrides.ApplyTo(shown);
-  TLanguageChoice language = shown.Language;
+  TLanguageChoice language = DialogLineSettings().Language;
   if (!EditLanguage(language)) return;
   // The window changes even when the file cannot take the choice.
   UseLanguage(language);

@@ -143,6 +143,9 @@ class TForm1 : public TForm {
   // The settings a capture uses now: the file's (the defaults when there is
   // none, or when it is damaged, which is reported), then the overrides.
   TLineSettings CaptureLineSettings();
+  // The settings as a dialog shows them: a damaged file's good lines (its
+  // problem reported first), then the overrides.
+  TLineSettings DialogLineSettings();
 
   // The settings of the display now: the file's (the defaults when there is
   // none or it is damaged; a capture or a dialog reports that), then the

@@ -7,6 +7,8 @@
 namespace hpgl::standard {
 namespace {
 
+using test_support::Case;
+using test_support::ExpectCases;
 using test_support::I;
 using test_support::Lb;
 using test_support::Sent;
@@ -19,16 +21,6 @@ constexpr const char* kDefaultStyle = "h=108 w=112.5 run=1,0 slant=0";
 std::string Text(const char* at, const char* text, const char* style = kDefaultStyle,
                  const char* align = "left bottom") {
   return std::string("text ") + at + " '" + text + "' " + style + " " + align;
-}
-
-struct Case {
-  const char* name;
-  std::vector<Command> commands;
-  Ops ops;
-};
-
-void ExpectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(Sent(c.commands), c.ops) << c.name;
 }
 
 Point PenAfter(const std::vector<Command>& commands) {

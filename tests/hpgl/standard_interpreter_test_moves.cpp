@@ -6,22 +6,14 @@
 namespace hpgl::standard {
 namespace {
 
+using test_support::Case;
+using test_support::ExpectCases;
 using test_support::I;
 using test_support::Pe;
 using test_support::PenStep;
 using test_support::Sent;
 using test_support::Step;
 using Ops = std::vector<std::string>;
-
-struct Case {
-  const char* name;
-  std::vector<Command> commands;
-  Ops ops;
-};
-
-void ExpectCases(const std::vector<Case>& cases, bool drawingOnly = true) {
-  for (const Case& c : cases) EXPECT_EQ(Sent(c.commands, drawingOnly), c.ops) << c.name;
-}
 
 TEST(StandardInterpreterMoves, PenUpDownAbsoluteRelative) {
   ExpectCases({

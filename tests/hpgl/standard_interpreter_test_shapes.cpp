@@ -8,19 +8,11 @@
 namespace hpgl::standard {
 namespace {
 
+using test_support::Case;
+using test_support::ExpectCases;
 using test_support::I;
 using test_support::Sent;
 using Ops = std::vector<std::string>;
-
-struct Case {
-  const char* name;
-  std::vector<Command> commands;
-  Ops ops;
-};
-
-void ExpectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(Sent(c.commands), c.ops) << c.name;
-}
 
 TEST(StandardInterpreterArcs, CirclesAndArcsAreChords) {
   ExpectCases({

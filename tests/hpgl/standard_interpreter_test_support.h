@@ -1,6 +1,8 @@
 // Records made by hand for the standard interpreter, and what it sends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,17 @@ inline std::vector<std::string> SentFrom(const std::string& file, bool drawingOn
   for (const std::string& op : sink.ops)
     if (!(drawingOnly && IsSetup(op))) ops.push_back(op);
   return ops;
+}
+
+// A table row: the instructions and the operations they must send.
+struct Case {
+  const char* name;
+  std::vector<Command> commands;
+  std::vector<std::string> ops;
+};
+
+inline void ExpectCases(const std::vector<Case>& cases, bool drawingOnly = true) {
+  for (const Case& c : cases) EXPECT_EQ(Sent(c.commands, drawingOnly), c.ops) << c.name;
 }
 
 }  // namespace hpgl::standard::test_support
