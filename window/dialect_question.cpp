@@ -60,6 +60,12 @@ void TDialectQuestion::Answer(TDialect Dialect) {
   answered(Dialect);
 }
 
+void TDialectQuestion::Withdraw() {
+  FOnAnswer = nullptr;
+  Hide();
+  if (DialectQuestion == this) DialectQuestion = nullptr;
+}
+
 std::unique_ptr<TDialectQuestion> ShowDialectQuestion(std::function<void(TDialect)> Answered) {
   auto form = std::make_unique<TDialectQuestion>(nullptr);
   form->FOnAnswer = std::move(Answered);

@@ -23,6 +23,10 @@ class TDialectQuestion : public TForm {
   TButton* StandardButton = nullptr;  // the default
   TButton* PlotixButton = nullptr;    // Escape
 
+  // Hides a question shown without waiting, unanswered: its answer comes
+  // from elsewhere, and Answered is never called.
+  void Withdraw();
+
  private:
   friend std::unique_ptr<TDialectQuestion> ShowDialectQuestion(std::function<void(TDialect)>);
   void Answer(TDialect Dialect);

@@ -5,7 +5,7 @@
 #include "platform/vcl/classes.h"
 #include "platform/vcl/runtime.h"
 #include "plot/hpgl_renderer.h"
-#include "window/display_texts.h"
+#include "window/instrument_draw.h"
 
 TListenedDraw::TListenedDraw(TJob Job, HWND Window, UINT Message)
     : TThread(true), FJob(std::move(Job)), FWindow(Window), FMessage(Message) {
@@ -45,13 +45,7 @@ void TListenedDraw::Draw() {
   if (FPicture.Dialect == TDialect::Plotix) {
     // Over the picture shown so far, as the display draws the instrument's plots.
     FPicture.Picture = std::move(FJob.Shown);
-    try {
-      DrawHpgl(bytes, FPicture.Picture->Canvas(), true, FPicture.PenCycle);
-    } catch (const EInOutError& error) {
-      if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
-      throw EInOutError(error.Message + "\n" + display_texts::Tr(display_texts::MayBeStandard),
-                        error.ErrorCode);
-    }
+    DrawInstrumentPlot(bytes, FPicture.Picture->Canvas(), FPicture.PenCycle, looksStandard);
     return;
   }
   auto plot = std::make_unique<TStandardPlot>(bytes, TPlotFrame::Extents);

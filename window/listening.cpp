@@ -473,8 +473,20 @@ void TForm1::AskListenedDialect(const AnsiString& FileName) {
   FListenAsked = FileName;
   if (FListenAsking) return;
   FListenAsking = true;
+  // The display's question is up: its answer is listening's too.
+  if (FDisplayAsking) return;
   FListenQuestion =
       ShowDialectQuestion([this](TDialect dialect) { ListenedDialectAnswered(dialect); });
+}
+
+TDialect TForm1::AskDisplayedDialect() {
+  // One question at a time: the display takes over the one listening has up
+  // and answers for both.
+  if (FListenQuestion) FListenQuestion->Withdraw();
+  FDisplayAsking = true;
+  const TDialect asked = AskDialectOfStandardFiles();
+  FDisplayAsking = false;
+  return asked;
 }
 
 void TForm1::ListenedDialectAnswered(TDialect Dialect) {

@@ -8,12 +8,12 @@
 #include "comm/commx.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/printers.h"
-#include "window/dialect_question.h"
-#include "window/display_texts.h"
 #include "plot/hpgl_renderer.h"
 #include "plot/plot_print.h"
 #include "settings/settings_texts.h"
+#include "window/dialect_question.h"
 #include "window/display_texts.h"
+#include "window/instrument_draw.h"
 #include "window/language.h"
 #include "window/language_form.h"
 #include "window/line_settings_form.h"
@@ -273,9 +273,14 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
     if (looksStandard && !DialectEverChosen()) {
       // The one case the original never met: a plainly standard file while
       // the user has never chosen a dialect. Asked once; the answer holds.
-      asked = AskDialectOfStandardFiles();
+      asked = AskDisplayedDialect();
       try {
-        SaveSetting([asked](TLineSettings& settings) { settings.Dialect = asked; }, false);
+        if (FListenAsking) {
+          // Listening waits for the same answer: it saves it.
+          ListenedDialectAnswered(asked);
+        } else {
+          SaveSetting([asked](TLineSettings& settings) { settings.Dialect = asked; }, false);
+        }
       } catch (const Exception&) {
         cutShort = std::current_exception();
       }
@@ -283,13 +288,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
     }
     dialect = bytes.Resolve(asked);
     if (dialect == TDialect::Plotix) {
-      try {
-        DrawHpgl(bytes, PlotBitmap->Canvas(), true, PenCycle);
-      } catch (const EInOutError& error) {
-        // Cut short in the instrument's dialect: it may be the other one.
-        if (error.ErrorCode != ReadBeyondEndCode || !looksStandard) throw;
-        throw EInOutError(error.Message + "\n" + display_texts::Tr(display_texts::MayBeStandard), error.ErrorCode);
-      }
+      DrawInstrumentPlot(bytes, PlotBitmap->Canvas(), PenCycle, looksStandard);
       plotix = bytes;
     } else {
       // Each standard file is fitted on its own: it starts from white, and a

@@ -133,6 +133,8 @@ class TForm1 : public TForm {
   // time-out (the label counts them too).
   int AnswersDropped() const { return FAnswersDropped; }
   const AnsiString& LastPlotFile() const { return FLastPlotFile; }
+  // A listened plot waits for the answer to the question of standard files.
+  bool ListenedPlotAwaitsAnswer() const { return FListenAsking; }
   // Told on the drawing thread as a listened plot's draw begins (tests hold
   // a draw there).
   std::function<void()> OnListenedDrawStart;
@@ -272,6 +274,9 @@ class TForm1 : public TForm {
   void ListenWindowMessage(TMessage& Message);
   void AskListenedDialect(const AnsiString& FileName);
   void ListenedDialectAnswered(TDialect Dialect);
+  // Asks the display's question modally, for listening as well when it has
+  // its own question up.
+  TDialect AskDisplayedDialect();
   void ShowListenState();
   void CloseListenPort();
   void ArmListenTimer();
@@ -350,10 +355,12 @@ class TForm1 : public TForm {
   std::unique_ptr<TListenedDraw> FListenDraw;
   HWND FListenWindow = 0;
   // The question of a standard-looking plot, asked while listening without
-  // waiting: up (drawing waits for the answer), and the form until it is
-  // deleted after the answer.
+  // waiting (or the display's, when that is up): awaited (drawing waits for
+  // the answer), and listening's form until it is deleted after the answer.
   bool FListenAsking = false;
   std::unique_ptr<TDialectQuestion> FListenQuestion;
+  // The display's own question is up: listening waits for its answer.
+  bool FDisplayAsking = false;
   // The plot that the question was asked about.
   AnsiString FListenAsked;
   int FPlotsStored = 0;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +126,37 @@ class ListenDrawTest : public PtyFormTest {
   }
 
   std::string SettingsText() { return ReadBytes(prefix_.Root() / "plotix-disp.ini"); }
+
+  // Windows up beside the main one: the questions.
+  static int QuestionsShown() {
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      shown += widget->isVisible() && widget != WidgetOf(Form1);
+    }
+    return shown;
+  }
+
+  // Displays the file as the button does, while `tick` runs every 20 ms; what
+  // the display raises is recorded.
+  void DisplayWhile(const std::string& file, const std::function<void()>& tick) {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start(20);
+    try {
+      Form1->DisplayPlotFile(file);
+    } catch (...) {
+      Application->HandleException(Form1);
+    }
+  }
+
+  // Presses the key on the modal question.
+  static void AnswerModal(Qt::Key key) {
+    QWidget* modal = QApplication::activeModalWidget();
+    modal->activateWindow();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == modal ? focus : modal, key);
+  }
 
   DrawGate gate_;
 };
@@ -358,6 +391,69 @@ TEST_F(ListenDrawTest, TheInstrumentsPlotsNeverAsk) {
   }
   Form1->StopListening();
   EXPECT_EQ(SettingsText(), settings);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+// A file displayed while listening's question is up asks nothing more: the
+// display's question stands for both, and its answer draws both plots.
+TEST_F(ListenDrawTest, TheDisplayTakesOverListeningsQuestion) {
+  ListenWith("[Line]\nSilence=300\n");
+  Send(kStandardPlot);
+  ASSERT_TRUE(Pump(QuestionUp));
+  const AnsiString listened = Form1->LastPlotFile();
+  const fs::path file = prefix_.CaptureFolder() / "by-hand.plt";
+  WriteBytes(file, kStandardPlot);
+
+  int most = 0;
+  bool answered = false;
+  DisplayWhile(file.string(), [&] {
+    most = std::max(most, QuestionsShown());
+    QWidget* modal = QApplication::activeModalWidget();
+    if (answered || modal == nullptr || !modal->isVisible()) return;
+    answered = true;
+    AnswerModal(Qt::Key_Return);
+  });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(most, 1);
+  EXPECT_NE(SettingsText().find("\nDialect=auto\n"), std::string::npos) << SettingsText();
+  // Then the plot listening asked about, in the dialect chosen.
+  ASSERT_TRUE(Pump([&] { return Form1->DisplayedFile() == listened; }));
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Standard);
+  EXPECT_FALSE(Form1->ListenedPlotAwaitsAnswer());
+  EXPECT_EQ(QuestionsShown(), 0);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+// A standard-looking plot listened to while the display's question is up
+// waits for that answer, and is drawn as it says.
+TEST_F(ListenDrawTest, ListeningWaitsForTheDisplaysQuestion) {
+  ListenWith("[Line]\nSilence=300\n");
+  const fs::path file = prefix_.CaptureFolder() / "by-hand.plt";
+  WriteBytes(file, kStandardPlot);
+
+  int most = 0;
+  bool sent = false, answered = false;
+  DisplayWhile(file.string(), [&] {
+    most = std::max(most, QuestionsShown());
+    QWidget* modal = QApplication::activeModalWidget();
+    if (answered || modal == nullptr || !modal->isVisible()) return;
+    if (!sent) {
+      sent = true;
+      Send(kStandardPlot);
+    }
+    // Stored and drawn as far as the question: a second question would be
+    // up by now.
+    if (!Form1->ListenedPlotAwaitsAnswer() && most < 2) return;
+    answered = true;
+    AnswerModal(Qt::Key_Escape);
+  });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(most, 1);
+  EXPECT_NE(SettingsText().find("\nDialect=plotix\n"), std::string::npos) << SettingsText();
+  ASSERT_TRUE(Pump([] { return Form1->DisplayedFile() == Form1->LastPlotFile(); }));
+  EXPECT_EQ(Form1->DisplayedDialect(), TDialect::Plotix);
+  EXPECT_FALSE(Form1->ListenedPlotAwaitsAnswer());
+  EXPECT_EQ(QuestionsShown(), 0);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
