@@ -384,6 +384,7 @@ void TForm1::DisplayListenedPlot() {
   job.Shown->Assign(PlotBitmap);
   job.PenCycle = PenCycle;
   job.OnStart = OnListenedDrawStart;
+  FListenDrawnOver = {PenCycle, FPictureChanges};
   FListenDraw =
       std::make_unique<TListenedDraw>(std::move(job), FListenWindow, kListenedDrawnMessage);
   // No handler runs meanwhile: only the port, a signal and the time end the wait.
@@ -419,12 +420,21 @@ void TForm1::ShowListenedPicture(TListenedPicture& Picture) {
     return;
   }
   if (PlotBitmap == nullptr) return;
+  const bool instrument = Picture.Dialect == TDialect::Plotix;
+  if (instrument && Picture.Picture && FListenDrawnOver != std::pair{PenCycle, FPictureChanges}) {
+    // Drawn over a picture or from a pen that changed meanwhile (a display,
+    // a clearing, a print): drawn again over what is shown now, as if it
+    // had come after them.
+    FListenToDisplay.push_front(Picture.FileName);
+    return;
+  }
   // As the display does for the file it draws.
   PlotFileName = Picture.FileName;
   const std::int32_t penCycleBefore = PenCycle;  // the drawing began from it
   if (Picture.Picture) {
     PlotBitmap->Assign(Picture.Picture.get());
-    PenCycle = Picture.PenCycle;
+    // A standard plot is drawn in its own colours: the cycle stays.
+    if (instrument) PenCycle = Picture.PenCycle;
   }
   const bool shown = Picture.Picture && (!Picture.Failure || Picture.Dialect == TDialect::Standard);
   if (shown) {

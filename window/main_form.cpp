@@ -256,6 +256,7 @@ void TForm1::DisplayPlotFile(const AnsiString& FileName, bool ReportSettingsProb
   const TLineSettings settings = DisplaySettings();
   if (ReportSettingsProblem && !FDisplayLoad->Problem.empty()) ShowMessage(FDisplayLoad->Problem);
   PlotFileName = FileName;
+  ++FPictureChanges;
   Label1->SetCaption(PlotFileName);
   Button1->SetCaption(texts::Tr(texts::DrawingCaption));
   TDialect dialect = TDialect::Plotix;
@@ -412,6 +413,7 @@ void TForm1::Button3Click(TComponent*) {
 
 void TForm1::Button4Click(TComponent*) {
   PlotBitmap->Canvas()->FillRect(TRect{0, 0, kPlotSize, kPlotSize});
+  ++FPictureChanges;
   Image1->Canvas()->Draw(0, 0, PlotBitmap);
   RestartPenCycle();
   // The plot view gives way to the white picture.

@@ -67,6 +67,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/dialogs.h"
@@ -353,6 +354,10 @@ class TForm1 : public TForm {
   // The draw of a listened plot in progress, on its own thread; its picture
   // comes back to FListenWindow.
   std::unique_ptr<TListenedDraw> FListenDraw;
+  // The pen cycle and the picture's changes the draw began from.
+  std::pair<std::int32_t, std::uint64_t> FListenDrawnOver;
+  // Changes of the picture other than listened plots: displays, clearings.
+  std::uint64_t FPictureChanges = 0;
   HWND FListenWindow = 0;
   // The question of a standard-looking plot, asked while listening without
   // waiting (or the display's, when that is up): awaited (drawing waits for

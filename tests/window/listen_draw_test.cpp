@@ -218,6 +218,41 @@ TEST_F(ListenDrawTest, BytesAreStoredWhileAPlotIsDrawn) {
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
+// A file displayed by hand while a listened plot is drawn: the listened
+// plot comes out drawn over it, as if it had come after, and the pen cycle
+// goes on from both.
+TEST_F(ListenDrawTest, APlotDrawnWhileAFileIsDisplayedComesOverIt) {
+  ListenWith("[Line]\nSilence=300\n[Display]\nDialect=plotix\n");
+  HoldDraws();
+  const std::string listened = PlotixPlot(2, 1000);
+  Send(listened);
+  ASSERT_TRUE(Pump([&] { return gate_.Entered() == 1; }));
+  const std::string byHand = PlotixPlot(2, 500);
+  const fs::path file = prefix_.CaptureFolder() / "by-hand.plt";
+  WriteBytes(file, byHand);
+  Form1->DisplayPlotFile(file.string());
+  gate_.Open();
+  ASSERT_TRUE(Pump([&] { return Form1->DisplayedFile() == Form1->LastPlotFile(); }));
+
+  TBitmap expected;
+  expected.SetWidth(kPlotSize);
+  expected.SetHeight(kPlotSize);
+  std::int32_t cycle = 0;
+  for (const std::string& plot : {byHand, listened}) {
+    const fs::path drawn = prefix_.Root() / "expected.HPG";
+    WriteBytes(drawn, plot);
+    DrawHpgl(drawn.string(), expected.Canvas(), true, cycle);
+  }
+  TBitmap* shown = Form1->Image1->Picture()->Bitmap();
+  int differing = 0;
+  for (int y = 0; y < kPlotSize; ++y) {
+    for (int x = 0; x < kPlotSize; ++x) differing += shown->Pixel(x, y) != expected.Pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(PenCycle, cycle);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
 struct StopCase {
   const char* name;
   bool close;  // the window is closed, not Escape pressed
