@@ -158,6 +158,33 @@ class ListenDrawTest : public PtyFormTest {
     QTest::keyClick(focus != nullptr && focus->window() == modal ? focus : modal, key);
   }
 
+  // The window's picture against the plots drawn one over the other from
+  // the first pen colour, as the display draws the instrument's plots.
+  struct Comparison {
+    int differing = 0;          // pixels
+    int inked = 0;              // pixels of the plots drawn
+    std::int32_t penCycle = 0;  // after them
+  };
+  Comparison CompareWithDrawn(const std::vector<std::string>& plots) {
+    TBitmap expected;
+    expected.SetWidth(kPlotSize);
+    expected.SetHeight(kPlotSize);
+    Comparison result;
+    for (const std::string& plot : plots) {
+      const fs::path file = prefix_.Root() / "expected.HPG";
+      WriteBytes(file, plot);
+      DrawHpgl(file.string(), expected.Canvas(), true, result.penCycle);
+    }
+    TBitmap* shown = Form1->Image1->Picture()->Bitmap();
+    for (int y = 0; y < kPlotSize; ++y) {
+      for (int x = 0; x < kPlotSize; ++x) {
+        result.differing += shown->Pixel(x, y) != expected.Pixel(x, y);
+        result.inked += expected.Pixel(x, y) != clWhite;
+      }
+    }
+    return result;
+  }
+
   DrawGate gate_;
 };
 
@@ -196,25 +223,9 @@ TEST_F(ListenDrawTest, BytesAreStoredWhileAPlotIsDrawn) {
   EXPECT_EQ(Form1->Label1->Caption(), Form1->LastPlotFile() + "  (保存 3 件)");
   // Each drawn over the one before, with the pen colours going on: the
   // picture is the three drawn one over the other.
-  TBitmap expected;
-  expected.SetWidth(kPlotSize);
-  expected.SetHeight(kPlotSize);
-  std::int32_t cycle = 0;
-  for (const std::string& plot : {first, second, third}) {
-    const fs::path file = prefix_.Root() / "expected.HPG";
-    WriteBytes(file, plot);
-    DrawHpgl(file.string(), expected.Canvas(), true, cycle);
-  }
-  TBitmap* shown = Form1->Image1->Picture()->Bitmap();
-  int differing = 0, inked = 0;
-  for (int y = 0; y < kPlotSize; ++y) {
-    for (int x = 0; x < kPlotSize; ++x) {
-      differing += shown->Pixel(x, y) != expected.Pixel(x, y);
-      inked += expected.Pixel(x, y) != clWhite;
-    }
-  }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(inked, 100);
+  const Comparison shown = CompareWithDrawn({first, second, third});
+  EXPECT_EQ(shown.differing, 0);
+  EXPECT_GT(shown.inked, 100);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
@@ -234,22 +245,10 @@ TEST_F(ListenDrawTest, APlotDrawnWhileAFileIsDisplayedComesOverIt) {
   gate_.Open();
   ASSERT_TRUE(Pump([&] { return Form1->DisplayedFile() == Form1->LastPlotFile(); }));
 
-  TBitmap expected;
-  expected.SetWidth(kPlotSize);
-  expected.SetHeight(kPlotSize);
-  std::int32_t cycle = 0;
-  for (const std::string& plot : {byHand, listened}) {
-    const fs::path drawn = prefix_.Root() / "expected.HPG";
-    WriteBytes(drawn, plot);
-    DrawHpgl(drawn.string(), expected.Canvas(), true, cycle);
-  }
-  TBitmap* shown = Form1->Image1->Picture()->Bitmap();
-  int differing = 0;
-  for (int y = 0; y < kPlotSize; ++y) {
-    for (int x = 0; x < kPlotSize; ++x) differing += shown->Pixel(x, y) != expected.Pixel(x, y);
-  }
-  EXPECT_EQ(differing, 0);
-  EXPECT_EQ(PenCycle, cycle);
+  const Comparison shown = CompareWithDrawn({byHand, listened});
+  EXPECT_EQ(shown.differing, 0);
+  EXPECT_GT(shown.inked, 100);
+  EXPECT_EQ(PenCycle, shown.penCycle);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
