@@ -17,16 +17,30 @@ constexpr int kMaxPaletteSize = 256;
 // A buffer whose every byte is written before it is read: not cleared first.
 using Bytes = std::unique_ptr<std::uint8_t[]>;
 
-// Indexed images whose rows take up to this many bytes are packed whole and
-// compressed by RunDeflater, several times faster than zlib; larger ones
-// (and RGB images) stream through libpng, so that a very large picture is
-// not held twice.
+// Indexed images whose packed rows take up to this many bytes are packed
+// whole and compressed by RunDeflater, several times faster than zlib;
+// larger ones (and RGB images) stream through libpng, so that a very large
+// picture is not held twice.
 constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
+
+// Where the run of row[x]'s pixel that begins at x ends. Eight pixels are
+// compared at a time, as four words whose differences are or-ed together:
+// one branch for 32 bytes of a plot's long runs.
+int RunEnd(const QRgb* row, int x, int width) {
+  const std::uint64_t pair = std::uint64_t{row[x]} << 32 | row[x];
+  int end = x + 1;
+  for (std::uint64_t w[4]; end + 8 <= width; end += 8) {
+    std::memcpy(w, row + end, sizeof w);
+    if (((w[0] ^ pair) | (w[1] ^ pair) | (w[2] ^ pair) | (w[3] ^ pair)) != 0) break;
+  }
+  while (end < width && row[end] == row[x]) ++end;
+  return end;
+}
 
 // The image as palette indexes, one byte per pixel, and its colours in order
 // of first appearance; false when there are more colours than a palette
-// holds. One pass: a plot is long runs of one colour, so each run costs one
-// comparison per pixel and one look-up.
+// holds. One pass: a plot is long runs of one colour, mostly white, so a run
+// is followed eight pixels a comparison and costs one look-up.
 bool IndexImage(const QImage& image, std::vector<QRgb>& palette, Bytes& indexes) {
   const int width = image.width();
   const int height = image.height();
@@ -38,14 +52,7 @@ bool IndexImage(const QImage& image, std::vector<QRgb>& palette, Bytes& indexes)
     int x = 0;
     while (x < width) {
       const QRgb pixel = row[x];
-      int end = x + 1;
-      // Two pixels a comparison along the run, then the odd one.
-      const std::uint64_t pair = (std::uint64_t{pixel} << 32) | pixel;
-      for (std::uint64_t two = 0; end + 2 <= width; end += 2) {
-        std::memcpy(&two, row + end, sizeof two);
-        if (two != pair) break;
-      }
-      while (end < width && row[end] == pixel) ++end;
+      const int end = RunEnd(row, x, width);
       const QRgb colour = pixel | 0xFF000000u;
       std::size_t index = 0;
       while (index < palette.size() && palette[index] != colour) ++index;
@@ -113,6 +120,146 @@ void PackIndexes(const std::uint8_t* indexes, int width, int depth, std::vector<
     default: std::memcpy(out.data(), indexes, static_cast<std::size_t>(width)); break;
   }
 }
+
+// The image's rows packed at the palette's bit depth, each behind its filter
+// byte (0: none), made in one pass over the pixels: each run of one colour is
+// written as whole bytes of its index (and the pixels of the bytes it shares
+// with its neighbours), so a plot's long runs cost no work per pixel. The
+// depth follows the colours seen so far; when one more colour needs a deeper
+// one, the rows done are packed again, which happens at most three times.
+class PackedImage {
+ public:
+  enum Outcome { kPacked, kTooManyColours, kTooLarge };
+
+  PackedImage(int width, int height) : width_(width), height_(height) {}
+
+  // kTooManyColours when the image has more colours than a palette holds,
+  // kTooLarge when its rows would take more than kWholeImageBytes.
+  Outcome Pack(const QImage& image, std::vector<QRgb>& palette) {
+    if (!Reserve(1)) return kTooLarge;
+    for (int y = 0; y < height_; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      Row(y)[0] = 0;
+      int x = 0;
+      while (x < width_) {
+        const int end = RunEnd(row, x, width_);
+        const QRgb colour = row[x] | 0xFF000000u;
+        std::size_t index = 0;
+        while (index < palette.size() && palette[index] != colour) ++index;
+        if (index == palette.size()) {
+          if (palette.size() == kMaxPaletteSize) return kTooManyColours;
+          palette.push_back(colour);
+          if (BitDepthFor(palette.size()) > depth_ && !Deepen(BitDepthFor(palette.size()), y, x)) {
+            return kTooLarge;
+          }
+        }
+        SetRun(Row(y) + 1, x, end, static_cast<unsigned>(index));
+        x = end;
+      }
+    }
+    return kPacked;
+  }
+
+  int Depth() const { return depth_; }
+  std::size_t Stride() const { return stride_; }
+  std::size_t Size() const { return stride_ * static_cast<std::size_t>(height_); }
+  const std::uint8_t* Data() const { return rows_.get(); }
+
+ private:
+  std::uint8_t* Row(int y) { return rows_.get() + stride_ * static_cast<std::size_t>(y); }
+
+  bool Reserve(int depth) {
+    depth_ = depth;
+    stride_ = (static_cast<std::size_t>(width_) * depth + 7) / 8 + 1;
+    if (Size() > kWholeImageBytes) return false;
+    rows_.reset(new std::uint8_t[Size()]);
+    return true;
+  }
+
+  // Pixels [x, end) of a row set to `index`. A byte is written whole where
+  // the run covers it, else merged with the pixels before it in the row,
+  // which are already set; pixels after it are left 0 (the last byte's
+  // padding stays 0).
+  void SetRun(std::uint8_t* row, int x, int end, unsigned index) {
+    switch (depth_) {
+      case 1: SetRunAt<1>(row, x, end, index); break;
+      case 2: SetRunAt<2>(row, x, end, index); break;
+      case 4: SetRunAt<4>(row, x, end, index); break;
+      default: std::memset(row + x, static_cast<int>(index), static_cast<std::size_t>(end - x));
+    }
+  }
+
+  template <int Depth>
+  static void SetRunAt(std::uint8_t* row, int x, int end, unsigned index) {
+    constexpr int kPerByte = 8 / Depth;
+    const auto pixel = [&](int at) {
+      const int slot = at % kPerByte;
+      const int shift = 8 - Depth * (slot + 1);
+      const unsigned before = slot == 0 ? 0u : row[at / kPerByte] & (0xFFu << (shift + Depth));
+      row[at / kPerByte] = static_cast<std::uint8_t>(before | index << shift);
+    };
+    for (; x < end && x % kPerByte != 0; ++x) pixel(x);
+    const int whole = (end - x) / kPerByte;
+    if (whole > 0) {
+      std::memset(row + x / kPerByte, static_cast<int>(index * (0xFFu / ((1u << Depth) - 1))),
+                  static_cast<std::size_t>(whole));
+      x += whole * kPerByte;
+    }
+    for (; x < end; ++x) pixel(x);
+  }
+
+  // The rows before `y`, and row y's pixels before `x`, packed again at a
+  // greater depth; false when they would not fit the bound. Each byte of
+  // the old depth becomes whole bytes of the new one, through a table.
+  bool Deepen(int depth, int y, int x) {
+    const int from = depth_;
+    const std::size_t fromStride = stride_;
+    const Bytes old = std::move(rows_);
+    if (!Reserve(depth)) return false;
+    const int perByte = 8 / from;
+    const std::size_t grown = static_cast<std::size_t>(depth / from);  // new bytes per old byte
+    std::array<std::uint64_t, 256> wider{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::uint64_t bits = 0;  // the pixels at the new depth, leftmost in the high bits
+      for (int k = 0; k < perByte; ++k) {
+        const unsigned index = (byte >> (8 - from * (k + 1))) & ((1u << from) - 1);
+        bits = bits << depth | index;
+      }
+      std::uint8_t out[8] = {};
+      for (std::size_t k = 0; k < grown; ++k) {
+        out[k] = static_cast<std::uint8_t>(bits >> (8 * (grown - 1 - k)));
+      }
+      std::memcpy(&wider[byte], out, 8);
+    }
+    const std::size_t rowBytes = stride_ - 1;
+    std::uint8_t spill[8];
+    for (int r = 0; r <= y; ++r) {
+      const std::uint8_t* in = old.get() + fromStride * static_cast<std::size_t>(r) + 1;
+      std::uint8_t* out = Row(r);
+      out[0] = 0;
+      ++out;
+      // Row y's later bytes are not written yet: only the bytes that hold
+      // its pixels before x are.
+      const int pixels = r < y ? width_ : x;
+      const std::size_t bytes = static_cast<std::size_t>((pixels + perByte - 1) / perByte);
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const std::size_t at = i * grown;
+        if (at + grown <= rowBytes) {
+          std::memcpy(out + at, &wider[in[i]], grown);
+        } else {  // the old row's padding would run past the new row's end
+          std::memcpy(spill, &wider[in[i]], 8);
+          std::memcpy(out + at, spill, rowBytes - at);
+        }
+      }
+    }
+    return true;
+  }
+
+  int width_, height_;
+  int depth_ = 1;
+  std::size_t stride_ = 0;
+  Bytes rows_;
+};
 
 void PackRgb(const QRgb* pixels, int width, std::vector<png_byte>& out) {
   for (int x = 0; x < width; ++x) {
@@ -188,9 +335,12 @@ class RunDeflater {
     while (i < size) {
       const std::size_t most = std::min<std::size_t>(kLongest, size - i);
       std::size_t run = 0, same = 0;
-      if (i >= 1 && data[i] == data[i - 1]) run = Same(data + i, data + i - 1, most, true);
       if (above && i >= stride && data[i] == data[i - stride]) {
         same = Same(data + i, data + i - stride, most, false);
+      }
+      // The row above is taken when it matches as far: no need to look for a run.
+      if (same < most && i >= 1 && data[i] == data[i - 1]) {
+        run = Same(data + i, data + i - 1, most, true);
       }
       if (std::max(run, same) >= 3) {
         const std::size_t length = std::max(run, same);
@@ -260,15 +410,43 @@ class RunDeflater {
 
   explicit RunDeflater(std::size_t size) { bytes_.reserve(size / 8 + 64); }
 
+  // Adler-32 of the rows, taken run by run: a run of n bytes b adds n b to
+  // the first sum and n s1 + b n (n + 1) / 2 to the second, so the long runs
+  // of a plot's rows cost one step each. The sums are reduced after a run
+  // and before they can overflow.
   static std::uint32_t Adler(const std::uint8_t* data, std::size_t size) {
-    uLong sum = adler32(0L, Z_NULL, 0);
-    while (size > 0) {
-      const uInt part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-      sum = adler32(sum, data, part);
-      data += part;
-      size -= part;
+    constexpr std::uint64_t kModulus = 65521;
+    constexpr std::size_t kShortRun = 16;
+    std::uint64_t s1 = 1, s2 = 0;
+    std::size_t unreduced = 0;  // bytes added one by one since the last reduction
+    for (std::size_t i = 0; i < size;) {
+      const std::uint8_t b = data[i];
+      const std::uint64_t eight = 0x0101010101010101ull * b;
+      std::size_t n = 1;
+      for (std::uint64_t word = 0; i + n + 8 <= size; n += 8) {
+        std::memcpy(&word, data + i + n, 8);
+        if (word != eight) break;
+      }
+      while (i + n < size && data[i + n] == b) ++n;
+      if (n >= kShortRun) {
+        s2 = (s2 + n % kModulus * s1 + b * (n * (n + 1) / 2 % kModulus)) % kModulus;
+        s1 = (s1 + n % kModulus * b) % kModulus;
+        unreduced = 0;
+      } else {
+        for (std::size_t k = 0; k < n; ++k) {
+          s1 += b;
+          s2 += s1;
+        }
+        unreduced += n;
+        if (unreduced >= 4096) {  // s1 stays below 2^21, s2 below 2^33
+          s1 %= kModulus;
+          s2 %= kModulus;
+          unreduced = 0;
+        }
+      }
+      i += n;
     }
-    return static_cast<std::uint32_t>(sum);
+    return static_cast<std::uint32_t>((s2 % kModulus) << 16 | (s1 % kModulus));
   }
 
   // How many bytes from `at` equal those from `from` (up to `most`); `from`
@@ -455,18 +633,26 @@ class RunDeflater {
     Bits(literalCodes[256], literalLengths[256]);
   }
 
+  // Bits go out four bytes at a time: a call adds at most 16 bits, so fewer
+  // than 48 are ever pending.
   void Bits(std::uint64_t value, int count) {
     pending_ |= value << pendingBits_;
     pendingBits_ += count;
-    while (pendingBits_ >= 8) {
-      bytes_.push_back(static_cast<std::uint8_t>(pending_));
-      pending_ >>= 8;
-      pendingBits_ -= 8;
-    }
+    if (pendingBits_ < 32) return;
+    if (bytes_.capacity() - bytes_.size() < 4) bytes_.reserve(2 * bytes_.capacity() + 64);
+    const std::uint8_t four[4] = {
+        static_cast<std::uint8_t>(pending_), static_cast<std::uint8_t>(pending_ >> 8),
+        static_cast<std::uint8_t>(pending_ >> 16), static_cast<std::uint8_t>(pending_ >> 24)};
+    bytes_.insert(bytes_.end(), four, four + 4);
+    pending_ >>= 32;
+    pendingBits_ -= 32;
   }
 
   void Flush() {
-    if (pendingBits_ > 0) bytes_.push_back(static_cast<std::uint8_t>(pending_));
+    for (; pendingBits_ > 0; pendingBits_ -= 8) {
+      bytes_.push_back(static_cast<std::uint8_t>(pending_));
+      pending_ >>= 8;
+    }
     pending_ = 0;
     pendingBits_ = 0;
   }
@@ -493,27 +679,12 @@ void AppendChunk(std::string& bytes, const char (&type)[5], const void* data, st
                                    static_cast<uInt>(length + 4))));
 }
 
-// The whole indexed image in one buffer, each row behind its filter byte (0:
-// none), compressed in one go. False when it does not fit the bound.
-bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
-                const std::uint8_t* indexes, std::string& bytes) {
-  const int depth = BitDepthFor(palette.size());
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) * depth + 7) / 8;
-  const std::size_t rawBytes = (rowBytes + 1) * static_cast<std::size_t>(height);
-  if (rawBytes > kWholeImageBytes) return false;
-  const Bytes raw(new std::uint8_t[rawBytes]);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = raw.get() + (rowBytes + 1) * static_cast<std::size_t>(y);
-    row[0] = 0;
-    const std::uint8_t* from = indexes + static_cast<std::size_t>(y) * width;
-    switch (depth) {
-      case 1: PackIndexesAt<1>(from, width, row + 1); break;
-      case 2: PackIndexesAt<2>(from, width, row + 1); break;
-      case 4: PackIndexesAt<4>(from, width, row + 1); break;
-      default: std::memcpy(row + 1, from, static_cast<std::size_t>(width)); break;
-    }
-  }
-  const std::vector<std::uint8_t> packed = RunDeflater::Deflate(raw.get(), rawBytes, rowBytes + 1);
+// The PNG file of an image packed whole, its rows compressed in one go.
+void WriteWhole(int width, int height, const std::vector<QRgb>& palette, const PackedImage& image,
+                std::string& bytes) {
+  const int depth = image.Depth();
+  const std::vector<std::uint8_t> packed =
+      RunDeflater::Deflate(image.Data(), image.Size(), image.Stride());
 
   static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
   bytes.append(kSignature, 8);
@@ -534,7 +705,6 @@ bool WriteWhole(int width, int height, const std::vector<QRgb>& palette,
   AppendChunk(bytes, "PLTE", colours.data(), colours.size());
   AppendChunk(bytes, "IDAT", packed.data(), packed.size());
   AppendChunk(bytes, "IEND", nullptr, 0);
-  return true;
 }
 
 }  // namespace
@@ -548,14 +718,16 @@ bool EncodePng(const QImage& image, std::string& bytes) {
                          : image.convertToFormat(QImage::Format_RGB32);
   std::vector<QRgb> palette;
   Bytes indexes;
-  if (!IndexImage(rgb, palette, indexes)) {
+  {
+    PackedImage packed(rgb.width(), rgb.height());
+    const PackedImage::Outcome outcome = packed.Pack(rgb, palette);
+    if (outcome == PackedImage::kPacked) {
+      WriteWhole(rgb.width(), rgb.height(), palette, packed, bytes);
+      return true;
+    }
+    // Too large to pack whole: libpng takes the rows one by one.
     palette.clear();
-    indexes.reset();
-  }
-  if (!palette.empty()) {
-    const std::size_t before = bytes.size();
-    if (WriteWhole(rgb.width(), rgb.height(), palette, indexes.get(), bytes)) return true;
-    bytes.resize(before);
+    if (outcome == PackedImage::kTooLarge && !IndexImage(rgb, palette, indexes)) palette.clear();
   }
   const std::size_t rowBytes =
       palette.empty() ? std::size_t{3} * static_cast<std::size_t>(rgb.width())

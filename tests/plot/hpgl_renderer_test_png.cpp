@@ -163,6 +163,48 @@ TEST_F(PngBytes, RowsOfEveryKindReadBackAsDrawn) {
   }
 }
 
+// A colour first met after many rows, part way along a row, makes the rows
+// packed so far be packed again at a greater depth: two-colour stripes, then
+// new colours one pixel each from `At` on in the last row, at widths that
+// fill their last byte or leave part of it over.
+TEST_F(PngBytes, ColoursMetLateReadBackAsDrawn) {
+  struct Case {
+    const char* Name;
+    int Width, Height;
+    int NewColours;  // after the stripes' two
+    int At;          // where the last row's new colours begin
+    int BitDepth;
+  };
+  const std::vector<Case> cases = {
+      {"one bit to two, at an odd place", 37, 9, 1, 13, 2},
+      {"one bit to two at the row's last pixel", 37, 9, 1, 36, 2},
+      {"to four bits, width a whole number of bytes", 64, 7, 3, 5, 4},
+      {"to eight bits, part of the last byte over", 61, 11, 15, 3, 8},
+      {"to four bits from the row's first pixel to its last", 9, 5, 9, 0, 4},
+      {"rows of one pixel, one bit", 1, 12, 0, 0, 1},
+      {"rows of one pixel, to two bits", 1, 12, 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap bitmap;
+    bitmap.SetWidth(c.Width);
+    bitmap.SetHeight(c.Height);
+    TCanvas* canvas = bitmap.Canvas();
+    for (int y = 0; y < c.Height - 1; y += 2) {  // white and black, in runs that shift
+      canvas->Brush()->Color = clBlack;
+      canvas->FillRect({(y * 5) % c.Width, y, std::min(c.Width, (y * 5) % c.Width + 3), y + 1});
+    }
+    for (int k = 0; k < c.NewColours && c.At + k < c.Width; ++k) {
+      canvas->Brush()->Color = static_cast<TColor>(0x102030 + 0x050301 * k);
+      canvas->FillRect({c.At + k, c.Height - 1, c.At + k + 1, c.Height});
+    }
+    std::string png;
+    ASSERT_TRUE(bitmap.SaveToPngBytes(png));
+    EXPECT_EQ(c.BitDepth, HeaderOf(png).BitDepth);
+    EXPECT_TRUE(SamePixels(bitmap, png));
+  }
+}
+
 TEST_F(PngBytes, AnEmptyBitmapHasNoPng) {
   TBitmap bitmap;
   std::string png = "kept";
