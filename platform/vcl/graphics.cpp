@@ -14,6 +14,7 @@
 #include "platform/vcl/bitmap_impl.h"
 #include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/pixel_memory.h"
 #include "platform/vcl/png_encoder.h"
 #include "platform/vcl/qt_bridge.h"
 
@@ -46,7 +47,7 @@ void TBitmap::Impl::Resize(int width, int height) {
   this->height = height;
   QImage resized;
   if (width > 0 && height > 0) {
-    resized = QImage(width, height, QImage::Format_RGB32);
+    resized = vcl_qt::NewLargeImage(width, height, QImage::Format_RGB32);
     resized.fill(Qt::white);
     if (!image.isNull()) {
       QPainter painter(&resized);

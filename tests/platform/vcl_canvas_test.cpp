@@ -67,6 +67,67 @@ TEST(Bitmap, IsWhiteWhenCreatedAndWhereEnlarged) {
   EXPECT_EQ(bitmap.Pixel(0, 0), clRed);
 }
 
+// Bitmaps of a picture's size take their pixels from memory kept for them
+// (platform/vcl/pixel_memory.h): a bitmap made after another was drawn on and
+// freed is white all over, and one enlarged keeps its pixels. Each case draws
+// red over the whole of a first bitmap, frees it, then makes the second.
+TEST(Bitmap, LargeBitmapsAreWhiteWhenCreatedAfterOthersWereFreed) {
+  struct Case {
+    const char* Name;
+    int FirstWidth, FirstHeight;
+    int Width, Height;
+  };
+  const std::vector<Case> cases = {
+      {"the same size", 1600, 1133, 1600, 1133},
+      {"smaller than the one before", 1600, 1600, 1200, 900},
+      {"larger than the one before", 1200, 900, 1700, 1300},
+      {"a small one after a large one", 1600, 1133, 40, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      TBitmap first;
+      first.SetWidth(c.FirstWidth);
+      first.SetHeight(c.FirstHeight);
+      first.Canvas()->Brush()->Color = clRed;
+      first.Canvas()->FillRect({0, 0, c.FirstWidth, c.FirstHeight});
+      ASSERT_EQ(first.Pixel(c.FirstWidth - 1, c.FirstHeight - 1), clRed);
+    }
+    TBitmap second;
+    second.SetWidth(c.Width);
+    second.SetHeight(c.Height);
+    int notWhite = 0;
+    for (int y = 0; y < c.Height; ++y) {
+      for (int x = 0; x < c.Width; ++x) notWhite += second.Pixel(x, y) != clWhite;
+    }
+    EXPECT_EQ(notWhite, 0);
+  }
+}
+
+TEST(Bitmap, LargeBitmapKeepsItsPixelsWhereEnlargedAndCopiesOutliveIt) {
+  TBitmap copy;
+  {
+    TBitmap bitmap;
+    bitmap.SetWidth(1600);
+    bitmap.SetHeight(1000);
+    bitmap.Canvas()->Brush()->Color = clBlue;
+    bitmap.Canvas()->FillRect({1590, 990, 1600, 1000});
+    bitmap.SetHeight(1400);
+    bitmap.SetWidth(1700);
+    EXPECT_EQ(bitmap.Pixel(1599, 999), clBlue);   // kept
+    EXPECT_EQ(bitmap.Pixel(1600, 999), clWhite);  // new
+    EXPECT_EQ(bitmap.Pixel(1599, 1399), clWhite);
+    copy.Assign(&bitmap);
+  }
+  TBitmap later;  // may take the freed bitmap's memory
+  later.SetWidth(1700);
+  later.SetHeight(1400);
+  later.Canvas()->Brush()->Color = clRed;
+  later.Canvas()->FillRect({0, 0, 1700, 1400});
+  EXPECT_EQ(copy.Pixel(1599, 999), clBlue);
+  EXPECT_EQ(copy.Pixel(0, 0), clWhite);
+}
+
 // --- Lines ------------------------------------------------------------------
 
 struct LineCase {
