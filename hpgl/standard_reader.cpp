@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kEtx = 0x03;
-// Characters of a number that are kept; a longer whole part is held at the
-// limit below, longer fractions lose their last digits.
-constexpr std::size_t kMaxNumberChars = 40;
+// The largest number kept: a larger one is held here.
 constexpr double kNumberLimit = 1e18;
+// Whole numbers of up to this many digits are exact in a double.
+constexpr std::size_t kExactDigits = 15;
 constexpr std::size_t kMaxPclValueChars = 24;
 constexpr std::size_t kMaxPjlLineChars = 80;
 constexpr char kPjl[] = "@PJL";
@@ -62,6 +62,21 @@ void Reader::Feed(std::span<const std::uint8_t> bytes) {
       command_.text.append(reinterpret_cast<const char*>(p),
                            std::min(room, static_cast<std::size_t>(stop - p)));
       p = stop;
+      if (p == end) break;
+    } else if (state_ == State::kParameters) {
+      // Coordinates are most of a plot: their digits and commas are taken
+      // here a run at a time, as TakeParameter takes them.
+      for (; p < end; ++p) {
+        if (IsDigit(*p)) {
+          TakeDigit(*p);
+        } else if (*p == ',') {
+          EndNumber();
+          afterComma_ = true;
+          endable_ = false;
+        } else {
+          break;
+        }
+      }
       if (p == end) break;
     } else if (state_ == State::kPclData) {
       const auto run = std::min<std::uint64_t>(dataLeft_, static_cast<std::uint64_t>(end - p));
@@ -262,36 +277,46 @@ void Reader::BeginParameters(bool endable) {
 
 void Reader::StartNumber() {
   inNumber_ = true;
-  number_.clear();
+  numberLength_ = 0;
   numberHasDigits_ = numberHasPoint_ = numberTooLong_ = numberSignificant_ = false;
+  wholeValue_ = 0;
+  wholeDigits_ = 0;
   afterComma_ = false;
   endable_ = false;
 }
 
+void Reader::TakeDigit(std::uint8_t b) {
+  if (!inNumber_) StartNumber();
+  numberHasDigits_ = true;
+  if (b == '0' && !numberHasPoint_ && !numberSignificant_) return;  // a leading zero
+  if (!numberHasPoint_) {
+    numberSignificant_ = true;
+    wholeValue_ = wholeValue_ * 10 + (b - '0');
+    ++wholeDigits_;
+  }
+  if (numberLength_ < kMaxNumberChars) {
+    number_[numberLength_++] = static_cast<char>(b);
+  } else if (!numberHasPoint_) {
+    numberTooLong_ = true;
+  }
+}
+
 bool Reader::TakeParameter(std::uint8_t b) {
   if (IsDigit(b)) {
-    if (!inNumber_) StartNumber();
-    numberHasDigits_ = true;
-    if (b == '0' && !numberHasPoint_ && !numberSignificant_) return true;  // a leading zero
-    if (!numberHasPoint_) numberSignificant_ = true;
-    if (number_.size() < kMaxNumberChars) {
-      number_.push_back(static_cast<char>(b));
-    } else if (!numberHasPoint_) {
-      numberTooLong_ = true;
-    }
+    TakeDigit(b);
     return true;
   }
   if (b == '.') {
     if (inNumber_ && numberHasPoint_) EndNumber();
     if (!inNumber_) StartNumber();
     numberHasPoint_ = true;
-    if (number_.size() < kMaxNumberChars) number_.push_back('.');
+    if (numberLength_ < kMaxNumberChars) number_[numberLength_++] = '.';
     return true;
   }
   if (b == '+' || b == '-') {
     EndNumber();
     StartNumber();
-    if (b == '-') number_.push_back('-');
+    if (b == '-') number_[numberLength_++] = '-';
     return true;
   }
   EndNumber();
@@ -317,13 +342,15 @@ void Reader::EndNumber() {
   if (!inNumber_) return;
   inNumber_ = false;
   if (!numberHasDigits_) return;  // a sign or a point alone is no number
-  const bool negative = !number_.empty() && number_[0] == '-';
+  const bool negative = numberLength_ > 0 && number_[0] == '-';
   double value = 0;
   if (numberTooLong_) {
     value = kNumberLimit;
+  } else if (!numberHasPoint_ && wholeDigits_ <= kExactDigits) {
+    value = static_cast<double>(wholeValue_);
   } else {
-    const char* first = number_.data() + (negative ? 1 : 0);
-    const char* last = number_.data() + number_.size();
+    const char* first = number_ + (negative ? 1 : 0);
+    const char* last = number_ + numberLength_;
     if (first != last && !(last - first == 1 && *first == '.')) {
       std::from_chars(first, last, value);
       value = std::min(value, kNumberLimit);

@@ -113,6 +113,7 @@ class Reader {
   State Rest() const;
   bool TakeIdle(std::uint8_t b, bool pcl);
   bool TakeParameter(std::uint8_t b);
+  void TakeDigit(std::uint8_t b);
   bool TakeEncoded(std::uint8_t b);
   bool TakeEscape(std::uint8_t b);
   bool TakePcl(std::uint8_t b);
@@ -150,13 +151,21 @@ class Reader {
   char first_ = 0;
   bool firstLower_ = false;
 
-  // The number being read: its characters, bounded, and what it has seen.
-  std::string number_;
+  // The number being read: its characters, bounded (a longer whole part is
+  // held at the limit, longer fractions lose their last digits), and what
+  // it has seen.
+  static constexpr std::size_t kMaxNumberChars = 40;
+  char number_[kMaxNumberChars] = {};
+  std::size_t numberLength_ = 0;
   bool inNumber_ = false;
   bool numberHasDigits_ = false;
   bool numberHasPoint_ = false;
   bool numberTooLong_ = false;
   bool numberSignificant_ = false;  // a digit other than a leading zero
+  // The whole part's value, while it has at most kExactDigits digits: a
+  // coordinate, as most numbers are, needs no conversion from text.
+  std::uint64_t wholeValue_ = 0;
+  std::size_t wholeDigits_ = 0;
   bool afterComma_ = false;
   bool endable_ = false;  // the instruction may end here (for Finish)
   bool splittable_ = false;
