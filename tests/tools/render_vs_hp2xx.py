@@ -10,7 +10,7 @@ It reports the median wall time of each, the ratio of the medians
 (plotix-render / hp2xx) and the peak memory (maximum resident set) of the
 plotix-render batch against the dialect's goals, with the machine's load
 (uptime) before and after, since other work on the machine skews a ratio of
-wall times.
+wall times; and the size of the pictures each wrote.
 
 The dialects (--dialect):
   plotix    the instrument's own (tools/make-corpus.py: 200 files of about
@@ -120,12 +120,14 @@ def main():
         walls = {name: [] for name in runs}
         cpus = {name: [] for name in runs}
         peaks = {name: [] for name in runs}
+        written = {}  # bytes of the pictures, per run
         for round_ in range(rounds + 1):  # round 0 warms the caches and is not counted
             for name, argv in runs.items():
                 fresh(out)
                 wall, cpu, peak = timed(argv, env)
                 if len(os.listdir(out)) != len(files):
                     raise SystemExit(f"{name} wrote {len(os.listdir(out))} of {len(files)} files")
+                written[name] = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
                 if round_ > 0:
                     walls[name].append(wall)
                     cpus[name].append(cpu)
@@ -139,6 +141,8 @@ def main():
         times = ", ".join(f"{w:.3f}" for w in walls[name])
         print(f"  {name:24s} wall median {statistics.median(walls[name]):7.3f} s  "
               f"CPU median {statistics.median(cpus[name]):7.3f} s   (wall rounds: {times})")
+    print("pictures written: " + ", ".join(f"{name} {written[name] / 1e3:.0f} KB"
+                                           for name in ("plotix-render", "hp2xx per file")))
     median = {name: statistics.median(walls[name]) for name in runs}
     ratio = median["plotix-render"] / median["hp2xx per file"]
     cpu_ratio = statistics.median(cpus["plotix-render"]) / statistics.median(cpus["hp2xx per file"])
