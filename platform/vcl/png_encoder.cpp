@@ -717,18 +717,20 @@ bool EncodePng(const QImage& image, std::string& bytes) {
                          ? image
                          : image.convertToFormat(QImage::Format_RGB32);
   std::vector<QRgb> palette;
-  Bytes indexes;
+  PackedImage::Outcome outcome = PackedImage::kTooLarge;
   {
     PackedImage packed(rgb.width(), rgb.height());
-    const PackedImage::Outcome outcome = packed.Pack(rgb, palette);
+    outcome = packed.Pack(rgb, palette);
     if (outcome == PackedImage::kPacked) {
       WriteWhole(rgb.width(), rgb.height(), palette, packed, bytes);
       return true;
     }
-    // Too large to pack whole: libpng takes the rows one by one.
-    palette.clear();
-    if (outcome == PackedImage::kTooLarge && !IndexImage(rgb, palette, indexes)) palette.clear();
   }
+  // Too large to pack whole (the rows packed so far are freed by now):
+  // libpng takes the rows one by one.
+  palette.clear();
+  Bytes indexes;
+  if (outcome == PackedImage::kTooLarge && !IndexImage(rgb, palette, indexes)) palette.clear();
   const std::size_t rowBytes =
       palette.empty() ? std::size_t{3} * static_cast<std::size_t>(rgb.width())
                       : (static_cast<std::size_t>(rgb.width()) * BitDepthFor(palette.size()) + 7) / 8;

@@ -179,6 +179,38 @@ TEST_F(RenderBatch, EachFileHasItsOwnPenCycleWhateverTheJobs) {
   }
 }
 
+// Standard pages at the default size take their pixels from memory that
+// earlier pages gave back, on any worker: each picture is what the file
+// drawn alone gives. The pages differ in size, and each is filled whole in
+// the colour of its file, so that a page whitened wrongly shows another's.
+TEST_F(RenderBatch, StandardPagesAreTheSameAloneAndInABatch) {
+  std::vector<std::string> inputs;
+  for (int file = 0; file < 10; ++file) {
+    const std::string width = std::to_string(4000 + 900 * (file % 4));
+    const std::string height = std::to_string(6000 - 700 * (file % 5));
+    const std::string plot = "IN;SP" + std::to_string(1 + file % 6) + ";PA0,0;RA" + width + "," +
+                             height + ";SP1;PA" + width + ",0;PD0," + height + ";PU;";
+    const std::string name = "page-" + std::to_string(file) + ".plt";
+    Folder.Write(name, plot);
+    inputs.push_back(In(name));
+  }
+  const std::string alone = In("alone");
+  fs::create_directories(alone);
+  for (const std::string& input : inputs) {
+    ASSERT_EQ(0, Run({"--dialect", "standard", "--out-dir", alone, input})) << Errors;
+  }
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const std::string batch = In(std::string("batch-") + jobs);
+    fs::create_directories(batch);
+    std::vector<std::string> arguments = {"--dialect", "standard",  "--jobs",
+                                          jobs,        "--out-dir", batch};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    ASSERT_EQ(0, Run(arguments)) << Errors;
+    EXPECT_EQ(FilesIn(alone), FilesIn(batch));
+  }
+}
+
 TEST_F(RenderBatch, ABadJobCountIsAUsageError) {
   for (const char* jobs : {"0", "-1", "x", "2x", ""}) {
     SCOPED_TRACE(jobs);
