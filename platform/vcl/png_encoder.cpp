@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -416,37 +417,50 @@ class RunDeflater {
   // and before they can overflow.
   static std::uint32_t Adler(const std::uint8_t* data, std::size_t size) {
     constexpr std::uint64_t kModulus = 65521;
-    constexpr std::size_t kShortRun = 16;
+    constexpr std::size_t kStep = 16;  // bytes looked at a time for a run
     std::uint64_t s1 = 1, s2 = 0;
     std::size_t unreduced = 0;  // bytes added one by one since the last reduction
     for (std::size_t i = 0; i < size;) {
       const std::uint8_t b = data[i];
       const std::uint64_t eight = 0x0101010101010101ull * b;
-      std::size_t n = 1;
-      for (std::uint64_t word = 0; i + n + 8 <= size; n += 8) {
-        std::memcpy(&word, data + i + n, 8);
-        if (word != eight) break;
-      }
-      while (i + n < size && data[i + n] == b) ++n;
-      if (n >= kShortRun) {
+      std::uint64_t words[2] = {0, 0};
+      if (i + kStep <= size) std::memcpy(words, data + i, kStep);
+      if (i + kStep <= size && words[0] == eight && words[1] == eight) {
+        std::size_t n = kStep;
+        for (std::uint64_t word = 0; i + n + 8 <= size; n += 8) {
+          std::memcpy(&word, data + i + n, 8);
+          if (word != eight) break;
+        }
+        while (i + n < size && data[i + n] == b) ++n;
         s2 = (s2 + n % kModulus * s1 + b * (n * (n + 1) / 2 % kModulus)) % kModulus;
         s1 = (s1 + n % kModulus * b) % kModulus;
         unreduced = 0;
-      } else {
-        for (std::size_t k = 0; k < n; ++k) {
-          s1 += b;
-          s2 += s1;
-        }
-        unreduced += n;
-        if (unreduced >= 4096) {  // s1 stays below 2^21, s2 below 2^33
-          s1 %= kModulus;
-          s2 %= kModulus;
-          unreduced = 0;
-        }
+        i += n;
+        continue;
       }
-      i += n;
+      const std::size_t stop = std::min(size, i + kStep);
+      for (; i < stop; ++i) {
+        s1 += data[i];
+        s2 += s1;
+      }
+      unreduced += kStep;
+      if (unreduced >= 4096) {  // s1 stays below 2^21, s2 below 2^33
+        s1 %= kModulus;
+        s2 %= kModulus;
+        unreduced = 0;
+      }
     }
     return static_cast<std::uint32_t>((s2 % kModulus) << 16 | (s1 % kModulus));
+  }
+
+  // The bytes in memory order before the first that differs, of two words
+  // whose difference is `difference` (not 0).
+  static std::size_t EqualLeadingBytes(std::uint64_t difference) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(difference)) / 8;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(difference)) / 8;
+    }
   }
 
   // How many bytes from `at` equal those from `from` (up to `most`); `from`
@@ -454,21 +468,17 @@ class RunDeflater {
   static std::size_t Same(const std::uint8_t* at, const std::uint8_t* from, std::size_t most,
                           bool run) {
     std::size_t n = 0;
-    if (run) {
-      const std::uint64_t eight = 0x0101010101010101ull * *from;
-      for (std::uint64_t word = 0; n + 8 <= most; n += 8) {
-        std::memcpy(&word, at + n, 8);
-        if (word != eight) break;
-      }
-      while (n < most && at[n] == *from) ++n;
-      return n;
-    }
-    for (std::uint64_t a = 0, b = 0; n + 8 <= most; n += 8) {
+    const std::uint64_t eight = 0x0101010101010101ull * *from;
+    for (std::uint64_t a = 0, b = eight; n + 8 <= most; n += 8) {
       std::memcpy(&a, at + n, 8);
-      std::memcpy(&b, from + n, 8);
-      if (a != b) break;
+      if (!run) std::memcpy(&b, from + n, 8);
+      if (a != b) return n + EqualLeadingBytes(a ^ b);
     }
-    while (n < most && at[n] == from[n]) ++n;
+    if (run) {
+      while (n < most && at[n] == *from) ++n;
+    } else {
+      while (n < most && at[n] == from[n]) ++n;
+    }
     return n;
   }
 
