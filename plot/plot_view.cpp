@@ -26,9 +26,12 @@ void DrawPlotView(const TStandardPlot& plot, std::size_t Page, TCanvas* Canvas,
   target.Canvas = Canvas;
   target.Placement = placement;
   target.Tint = tint;
-  // At zoom 1 that is the whole page; zoomed in, a small part of it.
-  target.Visible =
-      hpgl::Bounds{0, 0, static_cast<double>(area.Width), static_cast<double>(area.Height)};
+  // At zoom 1 that is the whole page; zoomed in, a small part of it; of
+  // that, the rows the canvas keeps.
+  const int top = std::clamp(area.KeptTop, 0, area.Height);
+  const int bottom = std::clamp(area.KeptBottom, top, area.Height);
+  target.Visible = hpgl::Bounds{0, static_cast<double>(top), static_cast<double>(area.Width),
+                                static_cast<double>(bottom)};
   plot.DrawPart(Page, target);
 }
 

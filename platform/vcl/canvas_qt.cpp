@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,16 @@ bool ClipSegment(QLineF& line, const QRectF& box) {
   return true;
 }
 
+// Sets `count` pixels from `at` on: four to a store, which the compiler
+// makes one wide store without being told the processor.
+void FillPixels(QRgb* at, int count, QRgb colour) {
+  typedef std::uint32_t Four __attribute__((vector_size(16)));
+  const Four four = {colour, colour, colour, colour};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(at + i, &four, sizeof four);
+  for (; i < count; ++i) at[i] = colour;
+}
+
 // Canvas text is Unicode (UTF-8): a caller decodes text from elsewhere, such
 // as a plot's labels, before drawing it. Control characters have no glyph
 // and would break the line; they show as blanks.
@@ -126,11 +137,16 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   const std::int64_t minor0 = xMajor ? y0 : x0;
   const std::int64_t minorDelta = xMajor ? dy : dx;
   const int direction = (xMajor ? dx : dy) > 0 ? 1 : -1;
-  const std::int64_t majorLimit = xMajor ? image.width() : image.height();
-  const std::int64_t minorLimit = xMajor ? image.height() : image.width();
+  const QRect box = Extent() & image.rect();
+  if (box.isEmpty()) return;
+  // The pixels set lie in majorLow..majorHigh and minorLow..minorHigh.
+  const std::int64_t majorLow = xMajor ? box.left() : box.top();
+  const std::int64_t majorHigh = xMajor ? box.right() : box.bottom();
+  const std::int64_t minorLow = xMajor ? box.top() : box.left();
+  const std::int64_t minorHigh = xMajor ? box.bottom() : box.right();
 
-  std::int64_t first = direction > 0 ? -major0 : major0 - (majorLimit - 1);
-  std::int64_t last = direction > 0 ? majorLimit - 1 - major0 : major0;
+  std::int64_t first = direction > 0 ? majorLow - major0 : major0 - majorHigh;
+  std::int64_t last = direction > 0 ? majorHigh - major0 : major0 - majorLow;
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, steps - 1);
 
@@ -169,7 +185,7 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
       remainder -= denominator;
       ++quotient;
     }
-    if (!DashOn(runs, i) || minor < 0 || minor >= minorLimit) continue;
+    if (!DashOn(runs, i) || minor < minorLow || minor > minorHigh) continue;
     const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
     const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
@@ -189,7 +205,7 @@ void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
   const int width = std::max(FPen.Width, 1);
   QLineF line(x0, y0, x1, y1);
   // Far-away ends would overflow the rasteriser's fixed-point numbers.
-  const QRectF reach = QRectF(Extent()).adjusted(-width - 2, -width - 2, width + 2, width + 2);
+  const QRectF reach = QRectF(Unclipped()).adjusted(-width - 2, -width - 2, width + 2, width + 2);
   if (!ClipSegment(line, reach)) return;
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
@@ -285,7 +301,7 @@ void QtCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
   const QRectF target(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
   // Only the part that lands on the canvas is scaled: a rectangle many times
   // the canvas's size costs no more than the canvas.
-  const QRectF visible = target & QRectF(Extent());
+  const QRectF visible = target & QRectF(Unclipped());
   if (visible.isEmpty()) return;
   const double scaleX = target.width() / source.width(), scaleY = target.height() / source.height();
   const QRectF from((visible.left() - target.left()) / scaleX,
@@ -301,6 +317,7 @@ void QtCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
 QPainter* ImageCanvas::BeginPaint() {
   QImage* image = FImage();
   if (image == nullptr || !FPainter.begin(image)) return nullptr;
+  if (FClip) FPainter.setClipRect(*FClip);
   return &FPainter;
 }
 
@@ -312,7 +329,8 @@ void ImageCanvas::EndPaint(QPainter* painter, const QRect& touched) {
 
 QRect ImageCanvas::Extent() const {
   QImage* image = FImage();
-  return image == nullptr ? QRect() : image->rect();
+  if (image == nullptr) return QRect();
+  return FClip ? image->rect() & *FClip : image->rect();
 }
 
 // --- Fine drawing ----------------------------------------------------------------
@@ -630,7 +648,7 @@ void QtCanvas::PolygonF(std::span<const std::vector<TPointF>> rings, TFillRule r
       for (std::size_t i = 0; i < ring.size(); ++i)
         rows += std::fabs(ring[(i + 1) % ring.size()].Y - ring[i].Y);
     }
-    if (edges > kManyFillEdges && rows > kCrowdedFillEdges * Extent().height()) {
+    if (edges > kManyFillEdges && rows > kCrowdedFillEdges * Unclipped().height()) {
       FillManyEdgesOnRaster(*raster, rings, rule);
       return;
     }
@@ -740,8 +758,8 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
   const QRgb colour = PenPixel();
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  const int width = image.width(), height = image.height();
-  int left = width, top = height, right = -1, bottom = -1;
+  const QRect box = Extent() & image.rect();
+  int left = box.right() + 1, top = box.bottom() + 1, right = -1, bottom = -1;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
     const QPointF origin = place.map(QPointF(starts[i], 0));
     if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
@@ -749,10 +767,11 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
     const int oy = static_cast<int>(std::floor(origin.y() + 0.5));
     for (const GlyphStamp::Run& run : stamps[i]->runs) {
       const int y = oy + run.dy;
-      if (y < 0 || y >= height) continue;
-      const int from = std::max(ox + run.dx, 0), to = std::min(ox + run.dx + run.length, width);
+      if (y < box.top() || y > box.bottom()) continue;
+      const int from = std::max(ox + run.dx, box.left());
+      const int to = std::min(ox + run.dx + run.length, box.right() + 1);
       if (from >= to) continue;
-      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + from, to - from, colour);
+      FillPixels(reinterpret_cast<QRgb*>(bits + y * stride) + from, to - from, colour);
       left = std::min(left, from);
       right = std::max(right, to - 1);
       top = std::min(top, y);
@@ -770,7 +789,7 @@ int PixelOf(double v) { return static_cast<int>(std::floor(std::clamp(v, -kFarAw
 }  // namespace
 
 void QtCanvas::SetPixelOnRaster(QImage& image, int x, int y) {
-  if (!image.valid(x, y)) return;
+  if (!image.valid(x, y) || !Extent().contains(x, y)) return;
   reinterpret_cast<QRgb*>(image.scanLine(y))[x] = PenPixel();
   Touched(QRect(x, y, 1, 1));
 }
@@ -884,9 +903,12 @@ namespace {
 // row of it is one run: the hull of the runs of the discs at its ends and of
 // the band between them. On a row at `rise` below a, the band's ends are
 // linear in `rise`: their coefficients are worked out once a segment.
+// Without `endDisc`, the disc at b is left out: the next segment of a
+// polyline sets it as the disc at its own start, the very same pixels.
 class Capsule {
  public:
-  Capsule(QPointF a, QPointF b, double radius) : a_(a), b_(b), radius_(radius) {
+  Capsule(QPointF a, QPointF b, double radius, bool endDisc = true)
+      : a_(a), b_(b), radius_(radius), endDisc_(endDisc) {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double length = std::hypot(dx, dy);
     if (!(length > 0)) return;  // a point: its disc alone
@@ -925,7 +947,7 @@ class Capsule {
       }
     }
     Disc(a_, rise, left, right);
-    Disc(b_, centre - b_.y(), left, right);
+    if (endDisc_) Disc(b_, centre - b_.y(), left, right);
     return left <= right;
   }
 
@@ -952,6 +974,7 @@ class Capsule {
 
   QPointF a_, b_;
   double radius_;
+  bool endDisc_;
   bool band_ = false;
   double riseFrom_ = -std::numeric_limits<double>::infinity();
   double riseTo_ = std::numeric_limits<double>::infinity();
@@ -978,34 +1001,35 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
                  !(period >= 1))) {
     return false;  // dashes finer than a pixel: the painter's business
   }
+  const QRect box = Extent() & image.rect();
+  if (box.isEmpty()) return true;
   const QRgb colour = PenPixel();
   const double radius = width / 2;
-  const double lastRow = image.height() - 1.0;
+  const double firstRow = box.top(), lastRow = box.bottom();
+  const double firstColumn = box.left(), lastColumn = box.right();
   QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
   const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  const double lastColumn = image.width() - 1.0;
-  int left = image.width(), right = -1, top = image.height(), bottom = -1;
-  const QRectF nearImage =
-      QRectF(image.rect()).adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
-  const auto segment = [&](QPointF a, QPointF b) {
+  int left = box.right() + 1, right = -1, top = box.bottom() + 1, bottom = -1;
+  const QRectF nearBox = QRectF(box).adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
+  const auto segment = [&](QPointF a, QPointF b, bool endDisc) {
     if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
-    // Only the rows where the part of the segment near the image's columns
+    // Only the rows where the part of the segment near the box's columns
     // lies: a pixel within the radius of the segment is within it of that
     // part. A narrow strip (a pan) crossed by long lines costs what it shows.
     QLineF near(a, b);
-    if (!ClipSegment(near, nearImage)) return;
-    const Capsule capsule(a, b, radius);
+    if (!ClipSegment(near, nearBox)) return;
+    const Capsule capsule(a, b, radius, endDisc);
     const double rowsFrom = std::max(capsule.Top(), std::min(near.y1(), near.y2()) - radius);
     const double rowsTo = std::min(capsule.Bottom(), std::max(near.y1(), near.y2()) + radius);
-    const int y0 = static_cast<int>(std::max(std::ceil(rowsFrom - 0.5), 0.0));
+    const int y0 = static_cast<int>(std::max(std::ceil(rowsFrom - 0.5), firstRow));
     const int y1 = static_cast<int>(std::min(std::floor(rowsTo - 0.5), lastRow));
     for (int y = y0; y <= y1; ++y) {
       double from = 0, to = 0;
       if (!capsule.Row(y + 0.5, from, to)) continue;
-      const int x0 = static_cast<int>(std::max(std::ceil(from - 0.5), 0.0));
+      const int x0 = static_cast<int>(std::max(std::ceil(from - 0.5), firstColumn));
       const int x1 = static_cast<int>(std::min(std::floor(to - 0.5), lastColumn));
       if (x0 > x1) continue;
-      std::fill(bits + y * stride + x0, bits + y * stride + x1 + 1, colour);
+      FillPixels(bits + y * stride + x0, x1 - x0 + 1, colour);
       left = std::min(left, x0);
       right = std::max(right, x1);
       top = std::min(top, y);
@@ -1015,13 +1039,20 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   if (dashed) {
     const double reach = radius + 2;
     WalkDashes(points, pattern, period, QRectF(image.rect()).adjusted(-reach, -reach, reach, reach),
-               segment);
+               [&](QPointF a, QPointF b) { segment(a, b, true); });
   } else {
     QPointF from = ToQPointF(points[0]);
-    if (points.size() == 1) segment(from, from);
-    for (const TPointF& p : points.subspan(1)) {
-      const QPointF to = ToQPointF(p);
-      segment(from, to);
+    if (points.size() == 1) segment(from, from, true);
+    for (std::size_t k = 1; k < points.size(); ++k) {
+      const QPointF to = ToQPointF(points[k]);
+      // A joint's disc is set once, by the segment that starts there, unless
+      // that segment draws nothing at all.
+      bool endDisc = k + 1 == points.size();
+      if (!endDisc) {
+        const QPointF next = ToQPointF(points[k + 1]);
+        endDisc = !std::isfinite(next.x() + next.y());
+      }
+      segment(from, to, endDisc);
       from = to;
     }
   }

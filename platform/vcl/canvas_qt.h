@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 #include "platform/vcl/graphics.h"
 
@@ -36,8 +37,16 @@ class QtCanvas : public TCanvas {
   virtual void Touched(const QRect&) {}
   // The pixels of a pixel canvas; nullptr for others.
   virtual QImage* Raster() { return nullptr; }
-  // The area that can be drawn on, in canvas units (for clipping lines).
+  // The area that can be drawn on, in canvas units (for leaving out what
+  // misses it).
   virtual QRect Extent() const = 0;
+  // The raster's whole area, or else the Extent: where lines are cut and
+  // a way of drawing is chosen, so that a clip (ImageCanvas::SetClip)
+  // changes no pixel within it.
+  QRect Unclipped() {
+    const QImage* raster = Raster();
+    return raster != nullptr ? raster->rect() : Extent();
+  }
   virtual int PixelsPerInch() const = 0;
   // Where fonts are measured; nullptr: a screen at PixelsPerInch.
   virtual QPaintDevice* MetricsDevice() { return nullptr; }
@@ -85,6 +94,12 @@ class ImageCanvas : public QtCanvas {
   ImageCanvas(std::function<QImage*()> image, std::function<void(const QRect&)> changed)
       : FImage(std::move(image)), FChanged(std::move(changed)) {}
 
+  // Keeps all drawing within `clip`: the pixels outside it are neither
+  // read nor written, those inside are set exactly as without it. Canvases
+  // on QImages that share one buffer may so draw its separate bands on
+  // separate threads at once.
+  void SetClip(const QRect& clip) { FClip = clip; }
+
  protected:
   QPainter* BeginPaint() override;
   void EndPaint(QPainter* painter, const QRect& touched) override;
@@ -96,5 +111,6 @@ class ImageCanvas : public QtCanvas {
  private:
   std::function<QImage*()> FImage;
   std::function<void(const QRect&)> FChanged;
+  std::optional<QRect> FClip;
   QPainter FPainter;
 };

@@ -14,8 +14,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "platform/vcl/bitmap_impl.h"
+#include "platform/vcl/canvas_qt.h"
 #include "platform/vcl/control_impl.h"
 #include "platform/vcl/forms.h"
 
@@ -272,7 +276,47 @@ void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
   area.Zoom = FZoom;
   area.OffsetX = OriginX() - x;
   area.OffsetY = OriginY() - y;
-  OnDrawArea(this, target.Canvas(), area);
+  // Each band draws through a QImage of its own on the one buffer: a
+  // QImage, and the painter on it, belong to one thread.
+  uchar* const pixels = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const QImage::Format format = image.format();
+  const auto drawBand = [&](int top, int bottom) {
+    QImage band(pixels, width, height, stride, format);
+    ImageCanvas canvas([&band] { return &band; }, [](const QRect&) {});
+    canvas.SetClip(QRect(0, top, width, bottom - top));
+    TViewArea kept = area;
+    kept.KeptTop = top;
+    kept.KeptBottom = bottom;
+    OnDrawArea(this, &canvas, kept);
+  };
+  const int split = height / 2;
+  std::exception_ptr lowerFailure;
+  std::thread lower;
+  if (split > 0) {
+    try {
+      lower = std::thread([&] {
+        try {
+          drawBand(split, height);
+        } catch (...) {
+          lowerFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one draws both bands.
+    }
+  }
+  // This thread draws the upper band, or the whole area when no other
+  // thread draws the lower.
+  std::exception_ptr upperFailure;
+  try {
+    drawBand(0, lower.joinable() ? split : height);
+  } catch (...) {
+    upperFailure = std::current_exception();
+  }
+  if (lower.joinable()) lower.join();
+  if (upperFailure) std::rethrow_exception(upperFailure);
+  if (lowerFailure) std::rethrow_exception(lowerFailure);
 }
 
 void TZoomView::Render() {

@@ -21,8 +21,16 @@
 // a resize or Changed draws the whole viewport; a pan moves what is shown
 // and draws only the strips that come into view. The control holds at most
 // two viewport-sized images: what it shows, and the strips being drawn.
+//
+// An area is drawn as two bands of rows at once, the lower on a thread of
+// its own: OnDrawArea is called once per band, on either thread, with a
+// canvas of the whole area that keeps only the band's rows (TViewArea's
+// KeptTop and KeptBottom), so every pixel is the one a single drawing of
+// the area sets. OnDrawArea must therefore only read what the main thread
+// leaves alone while it draws.
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -38,6 +46,11 @@ struct TViewArea {
   double Zoom = 1;
   double OffsetX = 0;
   double OffsetY = 0;
+  // The canvas keeps only its rows KeptTop to KeptBottom - 1: another band
+  // of it is drawn at the same time by another canvas. Drawing may leave
+  // out what cannot reach those rows. All rows by default.
+  int KeptTop = 0;
+  int KeptBottom = INT_MAX;
 };
 
 class TZoomView : public TControl {
@@ -46,8 +59,9 @@ class TZoomView : public TControl {
   ~TZoomView() override;
 
   // Draws the picture onto the canvas as the area says. The canvas is white
-  // and clips to its size. What escapes goes to Application->HandleException
-  // when the control paints, and to the caller of Render.
+  // and clips to its size and to the area's kept rows. What escapes goes to
+  // Application->HandleException when the control paints, and to the caller
+  // of Render (from the upper band when both raise).
   std::function<void(TComponent* Sender, TCanvas* Canvas, const TViewArea& Area)> OnDrawArea;
   // The zoom or the place shown changed (the owner may show them).
   TNotifyEvent OnViewChange;

@@ -1,0 +1,167 @@
+// The zoom view draws an area as two bands of rows on two threads: what it
+// shows is, pixel for pixel, what one drawing of the whole area onto one
+// canvas shows, whatever crosses the band's edge (wide lines, dashes thin
+// and wide, labels, fills, hatching), at any zoom and place; and what a
+// band's drawing raises reaches the caller of Render.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/sysutils.h"
+#include "platform/vcl/zoom_view.h"
+#include "plot/plot_view.h"
+
+namespace {
+
+// Everything crosses the middle row of the page, where the view's whole
+// area is split: traces of short wide segments, a wide dashed line, thin
+// dashes, large and turned labels, a filled wedge, a hatched rectangle, a
+// circle, a wide line along the very row of the split.
+const std::string kAcrossTheMiddle =
+    "IN;SP1;PU0,0;PD9000,0,9000,7000,0,7000,0,0;"
+    "PW1.2;PU500,2500;PD700,3900,900,3100,1100,3800,1300,3200,1500,4100,1700,2900;"
+    "PW0.7;LT2,3;PU2000,1000;PD2600,6000;PU200,1800;PD8800,5300;LT;"
+    "PW0;LT2,2;PU1500,800;PD5200,6300;PU300,2100;PD8500,5100;PU3000,1500;PD3100,6500;"
+    "LT2,10;PU200,2500;PD8700,4700;PU300,4300;PD8600,2900;PU1200,2000;PD7000,5200;LT;"
+    "SI0.9,1.4;PU3500,3300;LBAcross 8Bg\x03;DI1,1;PU6000,2800;LBTurned\x03;DI;"
+    "SP2;PU5000,3500;WG1500,30,120;"
+    "SP3;FT3,120,45;PU6500,2600;RA8200,4400;FT1;"
+    "PU7300,3500;PW0.5;CI900;"
+    "PW2;PU1000,3500;PD8000,3500;";
+
+struct DrawCall {
+  TViewArea Area;
+  std::thread::id Thread;
+};
+
+class PlotViewBands : public ::testing::Test {
+ protected:
+  PlotViewBands()
+      : Plot(TPlotBytes("across.plt", std::vector<std::uint8_t>(kAcrossTheMiddle.begin(),
+                                                                kAcrossTheMiddle.end())),
+             TPlotFrame::Extents) {
+    Form = new TForm(Application);
+    Form->SetBounds(0, 0, 700, 520);
+    View = new TZoomView(Form);
+    View->SetBounds(0, 0, 600, 401);  // an odd height: bands of 200 and 201 rows
+    View->OnDrawArea = [this](TComponent*, TCanvas* canvas, const TViewArea& area) {
+      {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Calls.push_back({area, std::this_thread::get_id()});
+      }
+      DrawPlotView(Plot, 0, canvas, area);
+    };
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  ~PlotViewBands() override { delete Form; }
+
+  // Draws what the view shows afresh, and the same area in one drawing.
+  void RenderAndDrawWhole(TBitmap& whole) {
+    Calls.clear();
+    View->Changed();
+    View->Render();
+    ASSERT_FALSE(Calls.empty());
+    TViewArea area = Calls.front().Area;
+    area.KeptTop = 0;
+    area.KeptBottom = INT_MAX;
+    whole.SetWidth(area.Width);
+    whole.SetHeight(area.Height);
+    DrawPlotView(Plot, 0, whole.Canvas(), area);
+  }
+
+  static int Differences(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+      for (int x = 0; x < a.Width(); ++x) count += a.Pixel(x, y) != b.Pixel(x, y);
+    }
+    return count;
+  }
+  static int Ink(const TBitmap& a) {
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+      for (int x = 0; x < a.Width(); ++x) count += a.Pixel(x, y) != clWhite;
+    }
+    return count;
+  }
+
+  TStandardPlot Plot;
+  TForm* Form = nullptr;
+  TZoomView* View = nullptr;
+  std::mutex Lock;
+  std::vector<DrawCall> Calls;
+};
+
+TEST_F(PlotViewBands, TwoBandsOnTwoThreadsShowWhatOneDrawingShows) {
+  struct Case {
+    const char* title;
+    double zoom;
+    int scrollX, scrollY;  // after the zoom
+  };
+  const Case cases[] = {
+      {"whole page", 1, 0, 0},
+      {"zoomed about the centre", 3, 0, 0},
+      {"zoomed, moved by odd steps", 2.7, -113, 37},
+      {"zoomed far, the split on a wide line", 9.3, 401, -5},
+      {"zoomed out", 0.6, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    View->SetZoom(c.zoom);
+    View->ScrollBy(c.scrollX, c.scrollY);
+    TBitmap whole;
+    RenderAndDrawWhole(whole);
+    const TBitmap& shown = *View->Shown();
+    EXPECT_GT(Ink(shown), 1000);
+    EXPECT_EQ(Differences(shown, whole), 0);
+    // The upper band on this thread, the lower on another.
+    ASSERT_EQ(Calls.size(), 2u);
+    std::set<std::pair<int, int>> rows;
+    for (const DrawCall& call : Calls) rows.insert({call.Area.KeptTop, call.Area.KeptBottom});
+    const int height = shown.Height(), split = height / 2;
+    EXPECT_EQ(rows, (std::set<std::pair<int, int>>{{0, split}, {split, height}}));
+    EXPECT_NE(Calls[0].Thread, Calls[1].Thread);
+  }
+}
+
+TEST_F(PlotViewBands, WhatABandRaisesReachesRendersCaller) {
+  struct Case {
+    const char* title;
+    bool upperRaises, lowerRaises;
+    const char* raised;
+  };
+  const Case cases[] = {
+      {"the lower band, on the other thread", false, true, "lower"},
+      {"the upper band", true, false, "upper"},
+      {"both: the upper's", true, true, "upper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    View->OnDrawArea = [&c](TComponent*, TCanvas* canvas, const TViewArea& area) {
+      // Each band is drawn before it raises, as a plot cut short is.
+      canvas->Brush()->Color = clBlack;
+      canvas->FillRect(TRect{0, 0, area.Width, area.Height});
+      const bool upper = area.KeptTop == 0;
+      if (upper ? c.upperRaises : c.lowerRaises) throw Exception(upper ? "upper" : "lower");
+    };
+    View->Changed();
+    try {
+      View->Render();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message, c.raised);
+    }
+    const TBitmap& shown = *View->Shown();
+    EXPECT_EQ(Ink(shown), shown.Width() * shown.Height());
+  }
+}
+
+}  // namespace
