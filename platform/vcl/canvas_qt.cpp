@@ -124,10 +124,67 @@ void QtCanvas::LineTo(int x, int y) {
   }
 }
 
-// Steps along the longer axis, one pixel per step, the end pixel left out.
-// Only the steps inside the image are visited, so a line with far-away ends
-// costs no more than one across the image.
-void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid) {
+namespace {
+
+// The pixels that raster drawing may set: the buffer and the box (the
+// image's, within the canvas's clip).
+struct RasterRows {
+  RasterRows(QImage& image, const QRect& extent)
+      : bits(image.bits()),  // detaches once, not per line
+        stride(image.bytesPerLine()),
+        box(extent & image.rect()) {}
+  uchar* bits;
+  qsizetype stride;
+  QRect box;
+};
+
+// What a run of drawing set, told to Touched once.
+struct TouchedBox {
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  void Add(int x, int y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  bool Any() const { return right >= left; }
+  QRect Rect() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+};
+
+// Narrows the steps first..last of a line to those whose minor coordinate,
+// minor0 + floor((2 i minorDelta + steps) / (2 steps)), lies in low..high:
+// a line that crosses a band of the image costs what it sets there. Left as
+// it is where the products might not fit 64 bits.
+void NarrowToMinor(std::int64_t steps, std::int64_t minor0, std::int64_t minorDelta,
+                   std::int64_t low, std::int64_t high, std::int64_t& first, std::int64_t& last) {
+  constexpr std::int64_t kSafe = std::int64_t{1} << 29;
+  const std::int64_t l = low - minor0, h = high - minor0;
+  if (steps >= kSafe || std::llabs(l) >= kSafe || std::llabs(h) >= kSafe) return;
+  if (minorDelta == 0) {  // every step at minor0
+    if (l > 0 || h < 0) last = first - 1;
+    return;
+  }
+  // minor >= low: 2 i minorDelta >= 2 steps l - steps; minor <= high:
+  // 2 i minorDelta < 2 steps (h + 1) - steps.
+  const std::int64_t d = 2 * minorDelta;
+  const std::int64_t atLow = 2 * steps * l - steps, pastHigh = 2 * steps * (h + 1) - steps;
+  if (d > 0) {
+    first = std::max(first, -FloorDiv64(-atLow, d));
+    last = std::min(last, -FloorDiv64(-pastHigh, d) - 1);
+  } else {
+    first = std::max(first, FloorDiv64(pastHigh, d) + 1);
+    last = std::min(last, FloorDiv64(atLow, d));
+  }
+}
+
+// Steps along the longer axis, one pixel per step, the end pixel left out,
+// setting the pixels within the box. Only the steps inside the box are
+// visited, so a line with far-away ends costs no more than one across it.
+// `runs`: the on and off runs of a dashed style, empty when solid.
+void SetThinLine(const RasterRows& raster, int x0, int y0, int x1, int y1,
+                 const std::vector<int>& runs, QRgb colour, TouchedBox& touched) {
+  const QRect& box = raster.box;
+  if (box.isEmpty()) return;
   const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
   const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
   if (dx == 0 && dy == 0) return;
@@ -137,8 +194,6 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   const std::int64_t minor0 = xMajor ? y0 : x0;
   const std::int64_t minorDelta = xMajor ? dy : dx;
   const int direction = (xMajor ? dx : dy) > 0 ? 1 : -1;
-  const QRect box = Extent() & image.rect();
-  if (box.isEmpty()) return;
   // The pixels set lie in majorLow..majorHigh and minorLow..minorHigh.
   const std::int64_t majorLow = xMajor ? box.left() : box.top();
   const std::int64_t majorHigh = xMajor ? box.right() : box.bottom();
@@ -149,9 +204,8 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   std::int64_t last = direction > 0 ? majorHigh - major0 : major0 - majorLow;
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, steps - 1);
-
-  const std::vector<int> runs = solid ? std::vector<int>() : DashRuns(FPen.Style);
-  const QRgb colour = PenPixel();
+  if (first > last) return;
+  NarrowToMinor(steps, minor0, minorDelta, minorLow, minorHigh, first, last);
   if (first > last) return;
   // The minor coordinate of step i, rounded to the nearest pixel, is
   // minor0 + floor((2 i minorDelta + steps) / (2 steps)). Its quotient and
@@ -171,13 +225,13 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
   }
   const std::int64_t quotientStep = FloorDiv64(2 * minorDelta, denominator);
   const std::int64_t remainderStep = 2 * minorDelta - quotientStep * denominator;
-  uchar* const bits = image.bits();  // detaches once, not per pixel
-  const qsizetype stride = image.bytesPerLine();
+  uchar* const bits = raster.bits;
+  const qsizetype stride = raster.stride;
   // Both coordinates change monotonically along the line, so the first and
   // the last pixel set span everything set.
-  QPoint firstSet(-1, -1), lastSet(-1, -1);
   bool anySet = false;
-  for (std::int64_t i = first; i <= last; ++i) {
+  qsizetype firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+  const auto step = [&](std::int64_t i, auto on) {
     const std::int64_t minor = minor0 + quotient;
     quotient += quotientStep;
     remainder += remainderStep;
@@ -185,19 +239,33 @@ void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y
       remainder -= denominator;
       ++quotient;
     }
-    if (!DashOn(runs, i) || minor < minorLow || minor > minorHigh) continue;
-    const int px = static_cast<int>(xMajor ? major0 + direction * i : minor);
-    const int py = static_cast<int>(xMajor ? minor : major0 + direction * i);
+    if (!on(i) || minor < minorLow || minor > minorHigh) return;
+    const std::int64_t major = major0 + direction * i;
+    const qsizetype px = xMajor ? major : minor, py = xMajor ? minor : major;
     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
-    if (!anySet) firstSet = QPoint(px, py);
-    anySet = true;
-    lastSet = QPoint(px, py);
+    if (!anySet) firstX = px, firstY = py, anySet = true;
+    lastX = px;
+    lastY = py;
+  };
+  if (runs.empty()) {
+    for (std::int64_t i = first; i <= last; ++i) step(i, [](std::int64_t) { return true; });
+  } else {
+    for (std::int64_t i = first; i <= last; ++i)
+      step(i, [&](std::int64_t at) { return DashOn(runs, at); });
   }
-  if (anySet) {
-    Touched(
-        QRect(QPoint(std::min(firstSet.x(), lastSet.x()), std::min(firstSet.y(), lastSet.y())),
-              QPoint(std::max(firstSet.x(), lastSet.x()), std::max(firstSet.y(), lastSet.y()))));
-  }
+  if (!anySet) return;
+  touched.Add(static_cast<int>(firstX), static_cast<int>(firstY));
+  touched.Add(static_cast<int>(lastX), static_cast<int>(lastY));
+}
+
+}  // namespace
+
+void QtCanvas::DrawThinLineOnRaster(QImage& image, int x0, int y0, int x1, int y1, bool solid) {
+  const RasterRows raster(image, Extent());
+  TouchedBox touched;
+  SetThinLine(raster, x0, y0, x1, y1, solid ? std::vector<int>() : DashRuns(FPen.Style), PenPixel(),
+              touched);
+  if (touched.Any()) Touched(touched.Rect());
 }
 
 void QtCanvas::DrawLineWithPainter(int x0, int y0, int x1, int y1) {
@@ -795,14 +863,23 @@ void QtCanvas::SetPixelOnRaster(QImage& image, int x, int y) {
 }
 
 void QtCanvas::ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points) {
+  const RasterRows raster(image, Extent());
+  const QRgb colour = PenPixel();
+  const std::vector<int> solid;
+  TouchedBox touched;
   int x0 = PixelOf(points[0].X), y0 = PixelOf(points[0].Y);
   for (const TPointF& p : points.subspan(1)) {
     const int x1 = PixelOf(p.X), y1 = PixelOf(p.Y);
-    DrawThinLineOnRaster(image, x0, y0, x1, y1, true);
+    SetThinLine(raster, x0, y0, x1, y1, solid, colour, touched);
     x0 = x1;
     y0 = y1;
   }
-  SetPixelOnRaster(image, x0, y0);  // the end pixel, which a line leaves out
+  // The end pixel, which a line leaves out.
+  if (raster.box.contains(x0, y0)) {
+    reinterpret_cast<QRgb*>(raster.bits + y0 * raster.stride)[x0] = colour;
+    touched.Add(x0, y0);
+  }
+  if (touched.Any()) Touched(touched.Rect());
 }
 
 namespace {
@@ -888,11 +965,19 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
   // line that does not move is a dot whatever its pattern.
   if (!(period >= 1) || AllAtOnePoint(points)) return false;
   const QRectF reach = QRectF(image.rect()).adjusted(-2, -2, 2, 2);
+  const RasterRows raster(image, Extent());
+  const QRgb colour = PenPixel();
+  const std::vector<int> solid;
+  TouchedBox touched;
   WalkDashes(points, pattern, period, reach, [&](QPointF p, QPointF q) {
-    DrawThinLineOnRaster(image, PixelOf(p.x()), PixelOf(p.y()), PixelOf(q.x()), PixelOf(q.y()),
-                         true);
-    SetPixelOnRaster(image, PixelOf(q.x()), PixelOf(q.y()));
+    const int x1 = PixelOf(q.x()), y1 = PixelOf(q.y());
+    SetThinLine(raster, PixelOf(p.x()), PixelOf(p.y()), x1, y1, solid, colour, touched);
+    if (raster.box.contains(x1, y1)) {
+      reinterpret_cast<QRgb*>(raster.bits + y1 * raster.stride)[x1] = colour;
+      touched.Add(x1, y1);
+    }
   });
+  if (touched.Any()) Touched(touched.Rect());
   return true;
 }
 
