@@ -5,6 +5,14 @@
 // redraws: the view's pixels moved and a 48-pixel strip drawn). Goals: 50,
 // 50 and 16 ms. The peak resident memory is the counter PeakRssMB, the
 // recording's memory RecordingMB.
+//
+// ViewMemory (run first, before the others have used and freed memory)
+// measures what the view holds: the growth of the resident memory from a
+// shown window with an empty view to the same window after the file was
+// read and its view drawn whole, zoomed, panned and whole again. The bound
+// is the recording plus two view-sized images (BoundMB); the file's bytes,
+// which the plot keeps beside its recording, are FileMB; ReadMB is the
+// growth once the file is read, before the view draws.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -45,6 +54,55 @@ double PeakRssMB() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;
 }
+
+// The resident memory now.
+double ResidentMB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+constexpr int kViewWidth = 1600, kViewHeight = 1200;
+
+void ViewMemory(benchmark::State& state) {
+  const fs::path& file = LargestStandardFile();
+  std::unique_ptr<TStandardPlot> plot;
+  auto* form = new TForm(Application);
+  form->SetBounds(0, 0, kViewWidth + 100, kViewHeight + 100);
+  auto* view = new TZoomView(form);
+  view->SetBounds(0, 0, kViewWidth, kViewHeight);
+  view->OnDrawArea = [&plot](TComponent*, TCanvas* canvas, const TViewArea& area) {
+    if (plot) DrawPlotView(*plot, 0, canvas, area);
+  };
+  form->Show();
+  Application->ProcessMessages();
+  const double baseline = ResidentMB();
+  for (auto _ : state) {
+    plot = std::make_unique<TStandardPlot>(file.string(), TPlotFrame::Extents);
+    state.counters["ReadMB"] = ResidentMB() - baseline;
+    view->Changed();
+    view->Render();
+    view->SetZoom(8);
+    view->Render();
+    for (int step = 0; step < 20; ++step) {
+      view->ScrollBy(TZoomView::kArrowStep, 0);
+      view->Render();
+      view->ScrollBy(0, TZoomView::kArrowStep);
+      view->Render();
+    }
+    view->ShowWhole();
+    view->Render();
+  }
+  const double images = 2.0 * kViewWidth * kViewHeight * 4 / 1048576.0;
+  const double recording = plot->RecordingBytes() / 1048576.0;
+  state.counters["GrowthMB"] = ResidentMB() - baseline;
+  state.counters["BoundMB"] = recording + images;
+  state.counters["RecordingMB"] = recording;
+  state.counters["FileMB"] = fs::file_size(file) / 1048576.0;
+  delete form;
+}
+BENCHMARK(ViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A shown window holding a 1600 x 1200 view of the file's first page.
 struct ViewFixture {
