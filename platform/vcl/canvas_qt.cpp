@@ -1111,8 +1111,14 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
     for (int y = y0; y <= y1; ++y) {
       double from = 0, to = 0;
       if (!capsule.Row(y + 0.5, from, to)) continue;
-      const int x0 = static_cast<int>(std::max(std::ceil(from - 0.5), firstColumn));
-      const int x1 = static_cast<int>(std::min(std::floor(to - 0.5), lastColumn));
+      // ceil and floor, exact for what is within a column of the box,
+      // without the library's care for every double: this runs for every
+      // row of every segment.
+      const double fromCentre = std::clamp(from - 0.5, firstColumn - 1, lastColumn + 1);
+      const double toCentre = std::clamp(to - 0.5, firstColumn - 1, lastColumn + 1);
+      int x0 = static_cast<int>(fromCentre), x1 = static_cast<int>(toCentre);
+      x0 = std::max(x0 + (x0 < fromCentre), box.left());
+      x1 = std::min(x1 - (x1 > toCentre), box.right());
       if (x0 > x1) continue;
       FillPixels(bits + y * stride + x0, x1 - x0 + 1, colour);
       left = std::min(left, x0);

@@ -3,8 +3,10 @@
 // drawing) from its recording in a 1600 x 1200 view: the whole page, a view
 // zoomed 8 times about the centre, and one pan step (what one arrow key
 // redraws: the view's pixels moved and a 48-pixel strip drawn). Goals: 50,
-// 50 and 16 ms. The peak resident memory is the counter PeakRssMB, the
-// recording's memory RecordingMB.
+// 50 and 16 ms: the goals are wall time ("Time"); the view draws in two
+// bands on two threads, and "CPU" is what both threads spent. The peak
+// resident memory is the counter PeakRssMB, the recording's memory
+// RecordingMB.
 //
 // ViewMemory (run first, before the others have used and freed memory)
 // measures what the view holds: the growth of the resident memory from a
@@ -138,7 +140,7 @@ void WholePage(benchmark::State& state) {
   }
   Finish(state, fixture);
 }
-BENCHMARK(WholePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholePage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void ZoomedView(benchmark::State& state) {
   ViewFixture fixture;
@@ -149,7 +151,7 @@ void ZoomedView(benchmark::State& state) {
   }
   Finish(state, fixture);
 }
-BENCHMARK(ZoomedView)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZoomedView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Back and forth by one arrow key's step, so that every step pans.
 void PanStep(benchmark::State& state) {
@@ -164,7 +166,7 @@ void PanStep(benchmark::State& state) {
   }
   Finish(state, fixture);
 }
-BENCHMARK(PanStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
