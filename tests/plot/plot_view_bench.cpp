@@ -34,11 +34,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The corpus's largest file, written once per run.
+// Where the corpus is written, once per run; removed at the end of the run.
+const fs::path& CorpusFolder() {
+  static const fs::path folder =
+      fs::temp_directory_path() / ("plotix-view-bench-" + std::to_string(::getpid()));
+  return folder;
+}
+
+// The corpus's largest file.
 const fs::path& LargestStandardFile() {
   static const fs::path largest = [] {
-    const fs::path folder =
-        fs::temp_directory_path() / ("plotix-view-bench-" + std::to_string(::getpid()));
+    const fs::path& folder = CorpusFolder();
     const std::string command = std::string("python3 ") + PLOTIX_STANDARD_CORPUS_SCRIPT + " " +
                                 folder.string() + " >/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
@@ -176,5 +182,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(CorpusFolder(), ignored);
   return 0;
 }
