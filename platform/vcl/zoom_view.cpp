@@ -25,6 +25,9 @@
 
 namespace {
 
+// An area of at least this many pixels is drawn as two bands at once.
+constexpr qint64 kBandedPixels = 128 * 1024;
+
 // A wheel notch of 120 eighths of a degree scrolls this many pixels.
 constexpr int kWheelStep = 2 * TZoomView::kArrowStep;
 
@@ -290,7 +293,10 @@ void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
     kept.KeptBottom = bottom;
     OnDrawArea(this, &canvas, kept);
   };
-  const int split = height / 2;
+  // Each band draws what reaches its rows, and a stroke that crosses both
+  // costs both: a narrow strip (a pan) spends more on that than on pixels,
+  // and is drawn in one.
+  const int split = static_cast<qint64>(width) * height >= kBandedPixels ? height / 2 : 0;
   std::exception_ptr lowerFailure;
   std::thread lower;
   if (split > 0) {

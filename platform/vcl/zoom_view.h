@@ -22,8 +22,8 @@
 // and draws only the strips that come into view. The control holds at most
 // two viewport-sized images: what it shows, and the strips being drawn.
 //
-// An area is drawn as two bands of rows at once, the lower on a thread of
-// its own: OnDrawArea is called once per band, on either thread, with a
+// An area (but a narrow strip) is drawn as two bands of rows at once, the
+// lower on a thread of its own: OnDrawArea is called once per band, on either thread, with a
 // canvas of the whole area that keeps only the band's rows (TViewArea's
 // KeptTop and KeptBottom), so every pixel is the one a single drawing of
 // the area sets. OnDrawArea must therefore only read what the main thread

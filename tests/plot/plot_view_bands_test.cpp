@@ -1,8 +1,9 @@
 // The zoom view draws an area as two bands of rows on two threads: what it
 // shows is, pixel for pixel, what one drawing of the whole area onto one
 // canvas shows, whatever crosses the band's edge (wide lines, dashes thin
-// and wide, labels, fills, hatching), at any zoom and place; and what a
-// band's drawing raises reaches the caller of Render.
+// and wide, labels, fills, hatching), at any zoom and place; a pan's narrow
+// strip is drawn in one; and what a band's drawing raises reaches the
+// caller of Render.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -130,6 +131,19 @@ TEST_F(PlotViewBands, TwoBandsOnTwoThreadsShowWhatOneDrawingShows) {
     EXPECT_EQ(rows, (std::set<std::pair<int, int>>{{0, split}, {split, height}}));
     EXPECT_NE(Calls[0].Thread, Calls[1].Thread);
   }
+}
+
+TEST_F(PlotViewBands, APansStripIsDrawnInOneOnThisThread) {
+  View->SetZoom(4);
+  View->Render();
+  Calls.clear();
+  View->ScrollBy(TZoomView::kArrowStep, 0);
+  View->Render();
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Area.Width, TZoomView::kArrowStep);
+  EXPECT_EQ(Calls[0].Area.KeptTop, 0);
+  EXPECT_EQ(Calls[0].Area.KeptBottom, Calls[0].Area.Height);
+  EXPECT_EQ(Calls[0].Thread, std::this_thread::get_id());
 }
 
 TEST_F(PlotViewBands, WhatABandRaisesReachesRendersCaller) {
