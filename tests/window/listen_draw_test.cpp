@@ -112,11 +112,7 @@ class ListenDrawTest : public PtyFormTest {
   bool Answer(Qt::Key key) {
     return Pump([key] {
       if (DialectQuestion == nullptr) return true;
-      QWidget* question = WidgetOf(DialectQuestion);
-      question->activateWindow();
-      QApplication::processEvents();
-      QWidget* focus = QApplication::focusWidget();
-      QTest::keyClick(focus != nullptr && focus->window() == question ? focus : question, key);
+      PressOn(WidgetOf(DialectQuestion), key);
       return DialectQuestion == nullptr;
     });
   }
@@ -150,12 +146,14 @@ class ListenDrawTest : public PtyFormTest {
   }
 
   // Presses the key on the modal question.
-  static void AnswerModal(Qt::Key key) {
-    QWidget* modal = QApplication::activeModalWidget();
-    modal->activateWindow();
+  static void AnswerModal(Qt::Key key) { PressOn(QApplication::activeModalWidget(), key); }
+
+  // Presses the key in the window, on its focused control if it has one.
+  static void PressOn(QWidget* window, Qt::Key key) {
+    window->activateWindow();
     QApplication::processEvents();
     QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus != nullptr && focus->window() == modal ? focus : modal, key);
+    QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, key);
   }
 
   // The window's picture against the plots drawn one over the other from
