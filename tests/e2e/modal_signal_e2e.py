@@ -33,9 +33,22 @@ def click(session, window, point):
     session.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
 
 
-def press(session, window, key):
-    session.run(["xdotool", "windowactivate", "--sync", window], check=False)
-    session.run(["xdotool", "key", "--window", window, key])
+def press_until_shown(session, window, pid, key, what):
+    """Presses the key until a window other than the main one is up.
+
+    Without a window manager the window takes the keyboard focus only when
+    asked to, and a key that comes before then is lost; so the key is sent
+    again. Once a modal window is up, a key sent to the main window is not
+    taken, so a late first key cannot open a second one.
+    """
+    for _ in range(5):
+        session.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        session.run(["xdotool", "key", "--window", window, key])
+        try:
+            return new_window(session, pid, window, what, 3)
+        except Failure:
+            pass
+    return new_window(session, pid, window, what)
 
 
 def open_display_dialog(session, window):
@@ -46,23 +59,29 @@ def open_print_dialog(session, window):
     click(session, window, BUTTON3_CENTRE)
 
 
-def open_line_settings(session, window):
-    press(session, window, "ctrl+l")
+def open_line_settings(session, window, pid):
+    press_until_shown(session, window, pid, "ctrl+l", "a window after Ctrl+L")
 
 
 def confirm_warning_then_open_line_settings(session, window, pid):
-    press(session, window, "ctrl+l")
-    new_window(session, pid, window, "the warning about the settings file")
+    press_until_shown(session, window, pid, "ctrl+l", "the warning about the settings file")
     time.sleep(0.5)
     box = new_window(session, pid, window, "the warning about the settings file")
-    session.run(["xdotool", "windowactivate", "--sync", box], check=False)
-    session.run(["xdotool", "key", "Return"])
-    wait_until("the warning to close", lambda: box not in visible_windows(session, pid), 10)
+    for attempt in range(5):
+        session.run(["xdotool", "windowfocus", "--sync", box], check=False)
+        # The box may be gone before the key's release is sent to it.
+        session.run(["xdotool", "key", "--window", box, "Return"], check=False)
+        try:
+            wait_until("the warning to close", lambda: box not in visible_windows(session, pid), 3 if attempt < 4 else 10)
+            break
+        except Failure:
+            if attempt == 4:
+                raise
     time.sleep(0.5)
 
 
-def new_window(session, pid, main_window, what):
-    shown = wait_until(what, lambda: (visible_windows(session, pid) - {main_window}) or None, 15)
+def new_window(session, pid, main_window, what, timeout=15):
+    shown = wait_until(what, lambda: (visible_windows(session, pid) - {main_window}) or None, timeout)
     return sorted(shown)[0]
 
 
@@ -75,8 +94,8 @@ def cpu_seconds(pid):
 STATES = [
     ("the open dialog", None, lambda s, w, pid: open_display_dialog(s, w)),
     ("the print dialog", None, lambda s, w, pid: open_print_dialog(s, w)),
-    ("the dialog 通信設定", None, lambda s, w, pid: open_line_settings(s, w)),
-    ("the warning about a damaged settings file", DAMAGED_SETTINGS, lambda s, w, pid: open_line_settings(s, w)),
+    ("the dialog 通信設定", None, open_line_settings),
+    ("the warning about a damaged settings file", DAMAGED_SETTINGS, open_line_settings),
     ("the dialog 通信設定 after the warning", DAMAGED_SETTINGS, confirm_warning_then_open_line_settings),
 ]
 
