@@ -170,7 +170,6 @@ class CommPort : public KernelObject, public std::enable_shared_from_this<CommPo
   bool stopClock_ = false;
   bool closed_ = false;
   bool lost_ = false;
-  bool shutDown_ = false;
 
   std::deque<BYTE> input_;
   std::size_t inputCapacity_ = 4096;  // as SetupComm asked; never shrinks
