@@ -162,34 +162,53 @@ void StandardVector(const TStandardPlot& plot, TPictureFormat format,
 
 }  // namespace
 
+TPlotSource ReadPlotSource(const AnsiString& FileName, const TPictureOptions& Options) {
+  TPlotSource source;
+  try {
+    source.Bytes = TPlotBytes::Read(FileName);
+  } catch (const Exception& error) {
+    source.Error = error.Message;
+    return source;
+  }
+  source.Dialect = source.Bytes->Resolve(Options.Dialect);
+  if (source.Dialect == TDialect::Standard) {
+    try {
+      source.Plot = std::make_unique<const TStandardPlot>(*source.Bytes, Options.Frame);
+    } catch (const Exception& error) {
+      source.Error = error.Message;
+    }
+  }
+  return source;
+}
+
 TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
-                     const TPictureOptions& Options, std::int32_t& PenCycle) {
+                         const TPictureOptions& Options, std::int32_t& PenCycle) {
+  return MakePicture(ReadPlotSource(FileName, Options), Format, Options, PenCycle);
+}
+
+TPlotPicture MakePicture(const TPlotSource& Source, TPictureFormat Format,
+                         const TPictureOptions& Options, std::int32_t& PenCycle) {
   TPlotPicture picture;
-  std::optional<TPlotBytes> bytes;
-  try {
-    bytes = TPlotBytes::Read(FileName);
-  } catch (const Exception& error) {
-    picture.DrawError = error.Message;
+  if (!Source.Bytes) {
+    picture.DrawError = Source.Error;
     return picture;
   }
-  picture.Dialect = bytes->Resolve(Options.Dialect);
+  picture.Dialect = Source.Dialect;
   if (picture.Dialect == TDialect::Plotix) {
-    picture.LooksStandard = bytes->Resolve(TDialect::Auto) == TDialect::Standard;
-    PlotixPicture(*bytes, Format, PenCycle, picture);
+    picture.LooksStandard = Source.Bytes->Resolve(TDialect::Auto) == TDialect::Standard;
+    PlotixPicture(*Source.Bytes, Format, PenCycle, picture);
     return picture;
   }
-  std::unique_ptr<TStandardPlot> plot;
-  try {
-    plot = std::make_unique<TStandardPlot>(*bytes, Options.Frame);
-  } catch (const Exception& error) {
-    picture.DrawError = error.Message;
+  if (!Source.Plot) {
+    picture.DrawError = Source.Error;
     return picture;
   }
-  picture.PagesInFile = plot->PagesInFile();
+  const TStandardPlot& plot = *Source.Plot;
+  picture.PagesInFile = plot.PagesInFile();
   if (Format == TPictureFormat::Png) {
-    StandardPng(*plot, Options, picture);
+    StandardPng(plot, Options, picture);
   } else {
-    StandardVector(*plot, Format, Options, picture);
+    StandardVector(plot, Format, Options, picture);
   }
   return picture;
 }

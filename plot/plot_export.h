@@ -30,6 +30,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,26 @@ struct TPlotPicture {
   std::vector<TScaledPage> ScaledPages;
 };
 
+// A plot file read, and when it is standard HP-GL interpreted (measured and
+// recorded), ready to be drawn: the part of MakePicture that needs neither a
+// canvas nor the application, so that a batch can do it on worker threads
+// while the application starts. Never raises: a file that cannot be read or
+// interpreted keeps the message, which its picture reports.
+struct TPlotSource {
+  std::optional<TPlotBytes> Bytes;            // none when the file could not be read
+  TDialect Dialect = TDialect::Plotix;        // the dialect it is drawn in
+  std::unique_ptr<const TStandardPlot> Plot;  // standard HP-GL, interpreted
+  std::string Error;                          // why Bytes or Plot is missing
+};
+
+// Reads the file as Options.Dialect says. May run on any thread, before the
+// application is initialised.
+TPlotSource ReadPlotSource(const AnsiString& FileName, const TPictureOptions& Options);
+
 // Never raises for the file: errors go to DrawError (a file that cannot be
 // read at all gives no files). May run on any thread.
 TPlotPicture MakePicture(const AnsiString& FileName, TPictureFormat Format,
                      const TPictureOptions& Options, std::int32_t& PenCycle);
+// The same for a file read before; Options as it was read with.
+TPlotPicture MakePicture(const TPlotSource& Source, TPictureFormat Format,
+                         const TPictureOptions& Options, std::int32_t& PenCycle);

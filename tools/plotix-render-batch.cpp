@@ -15,12 +15,9 @@ constexpr std::size_t kDrawnAheadPerWorker = 2;
 // Job numbers by weight, heaviest first; a stable sort keeps input order
 // among equals. Starting the longest jobs first is the classic rule for
 // spreading jobs over workers: what is left at the end is small.
-std::vector<std::size_t> HeaviestFirst(std::size_t count, const BatchSteps& steps) {
-  std::vector<std::size_t> order(count);
+std::vector<std::size_t> HeaviestFirst(const std::vector<std::uintmax_t>& weights) {
+  std::vector<std::size_t> order(weights.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  if (!steps.Weight) return order;
-  std::vector<std::uintmax_t> weights(count);
-  for (std::size_t i = 0; i < count; ++i) weights[i] = steps.Weight(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
   return order;
@@ -28,17 +25,48 @@ std::vector<std::size_t> HeaviestFirst(std::size_t count, const BatchSteps& step
 
 class Pipeline {
  public:
-  Pipeline(std::size_t count, const BatchSteps& steps) : steps_(steps), finished_(count, false) {}
+  Pipeline(std::size_t count, const BatchSteps& steps) : steps_(steps), finished_(count, false) {
+    weights_.resize(count);
+    if (steps_.Weight) {
+      for (std::size_t i = 0; i < count; ++i) weights_[i] = steps_.Weight(i);
+    }
+    order_ = HeaviestFirst(weights_);
+    reading_.assign(count, false);
+    readingOpen_ = static_cast<bool>(steps_.Read);
+  }
+
+  // Jobs in the order they are drawn.
+  const std::vector<std::size_t>& Order() const { return order_; }
 
   void Work() {
     for (;;) {
       std::size_t job = 0;
+      bool read = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        job = queue_.front();
-        queue_.pop_front();
+        work_ready_.wait(lock,
+                         [&] { return closing_ || ReadNext() || Takeable() != queue_.end(); });
+        if (ReadNext()) {
+          job = order_[nextRead_++];
+          readWeight_ += weights_[job];
+          reading_[job] = true;
+          read = true;
+        } else {
+          const auto next = Takeable();
+          if (next == queue_.end()) return;  // closing, nothing left
+          job = *next;
+          queue_.erase(next);
+        }
+      }
+      if (read) {
+        steps_.Read(job);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          reading_[job] = false;
+        }
+        // A worker may be waiting for this job, handed while it was read.
+        work_ready_.notify_all();
+        continue;
       }
       steps_.Finish(job);
       {
@@ -49,6 +77,12 @@ class Pipeline {
       }
       job_done_.notify_one();
     }
+  }
+
+  // No more reading ahead: jobs are handed out from now on.
+  void StopReading() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readingOpen_ = false;
   }
 
   void Hand(std::size_t job) {
@@ -95,8 +129,20 @@ class Pipeline {
  private:
   // With mutex_ held.
   bool Reportable() const { return reported_ < finished_.size() && finished_[reported_]; }
+  // With mutex_ held: a job is still to be read ahead.
+  bool ReadNext() const {
+    return readingOpen_ && nextRead_ < order_.size() && readWeight_ < steps_.ReadAheadWeight;
+  }
+  // With mutex_ held: the first handed job that is not being read ahead;
+  // one that is waits for its reader.
+  std::deque<std::size_t>::iterator Takeable() {
+    return std::find_if(queue_.begin(), queue_.end(),
+                        [&](std::size_t job) { return !reading_[job]; });
+  }
 
   const BatchSteps& steps_;
+  std::vector<std::uintmax_t> weights_;
+  std::vector<std::size_t> order_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable job_done_;
@@ -105,14 +151,19 @@ class Pipeline {
   std::size_t finishedCount_ = 0;
   std::size_t unfinished_ = 0;  // handed and not finished
   bool closing_ = false;
-  std::size_t reported_ = 0;   // the calling thread's own
-  std::size_t shownDone_ = 0;  // the calling thread's own
+  bool readingOpen_ = false;
+  std::size_t nextRead_ = 0;       // in order_
+  std::uintmax_t readWeight_ = 0;  // of the jobs read ahead so far
+  std::vector<bool> reading_;      // being read ahead now
+  std::size_t reported_ = 0;       // the calling thread's own
+  std::size_t shownDone_ = 0;      // the calling thread's own
 };
 
 }  // namespace
 
 void RunBatch(std::size_t count, int workers, const BatchSteps& steps) {
   if (workers <= 1 || count <= 1) {
+    if (steps.SetUp) steps.SetUp();
     for (std::size_t i = 0; i < count; ++i) {
       steps.Draw(i);
       steps.Finish(i);
@@ -124,8 +175,10 @@ void RunBatch(std::size_t count, int workers, const BatchSteps& steps) {
   Pipeline pipeline(count, steps);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back([&] { pipeline.Work(); });
+  if (steps.SetUp) steps.SetUp();
+  pipeline.StopReading();
   const std::size_t inFlight = kDrawnAheadPerWorker * static_cast<std::size_t>(workers);
-  for (const std::size_t job : HeaviestFirst(count, steps)) {
+  for (const std::size_t job : pipeline.Order()) {
     pipeline.ReportUntil(inFlight);
     steps.Draw(job);
     pipeline.Hand(job);

@@ -11,6 +11,11 @@
 // busy at the end while the others have nothing left: the workers finish
 // close together. What the user sees does not depend on that order: jobs
 // are reported in input order.
+//
+// The workers start before the calling thread has set up what drawing needs
+// (the application): meanwhile they read ahead, heaviest job first, the
+// part of each job that needs none of it (reading and interpreting the
+// file), so that start-up and work overlap.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,17 @@ struct BatchSteps {
   // With more than one worker, heavier jobs are drawn and handed out first;
   // equal weights keep input order. Without it, input order.
   std::function<std::uintmax_t(std::size_t i)> Weight;
+  // Run first, on the calling thread, while the workers read ahead; the
+  // jobs are drawn once it has returned.
+  std::function<void()> SetUp;
+  // Job i's part that needs nothing SetUp makes and not the calling thread;
+  // on a worker thread while SetUp runs, for the heaviest jobs until their
+  // weights add up to ReadAheadWeight. It finishes before Finish(i) begins
+  // and may overlap Draw(i). Jobs it did not reach are not read ahead:
+  // their Finish does what it would. Without it, or with 0 or 1 workers,
+  // nothing is read ahead.
+  std::function<void(std::size_t i)> Read;
+  std::uintmax_t ReadAheadWeight = 0;
   // Job i's part that needs the calling thread; in the order of work.
   std::function<void(std::size_t i)> Draw;
   // The rest of job i; on a worker thread, any order.

@@ -58,6 +58,10 @@ constexpr int kExitUsage = 2;
 
 constexpr int kPagePixelsPerInch = 360;
 
+// The files read and interpreted ahead while the application starts, in
+// bytes of input: their recordings take 5 to 8 times that.
+constexpr std::uintmax_t kReadAheadBytes = std::uintmax_t{8} << 20;
+
 // A message names at most this many files (pages written, pages that could
 // not be) and counts the rest: a file of a thousand pages gives a few lines.
 constexpr std::size_t kNamesListed = 10;
@@ -454,6 +458,7 @@ struct Result {
   bool Ok = true;
   std::string Messages;
   bool LooksStandard = false;  // drawn in the instrument's dialect, but plainly standard HP-GL
+  std::optional<TPlotSource> Source;  // the file read ahead, for a picture of the screen
 };
 
 // Each file is drawn with a pen cycle of its own, from the start of the cycle
@@ -477,6 +482,14 @@ class Renderer {
     const std::string input = prefix::NativePath(jobs_[i].Input);  // as the renderer opens it
     if (::stat(input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     return static_cast<std::uintmax_t>(status.st_size);
+  }
+
+  // On a worker thread, maybe before the application is up: reads and
+  // interprets the file of a picture of the screen (nothing for printed
+  // pages, which the main thread prints).
+  void Read(std::size_t i) {
+    if (forPrinter_) return;
+    results_[i].Source = ReadPlotSource(AnsiString(jobs_[i].Input), picture_);
   }
 
   // On the main thread, in the order of work: what needs the application's
@@ -516,6 +529,7 @@ class Renderer {
     Result& result = results_[i];
     if (!result.Write) {
       std::string().swap(result.Bytes);  // a page that failed to print
+      result.Source.reset();
       return;
     }
     std::string error;
@@ -523,8 +537,10 @@ class Renderer {
     if (result.Draw && !forPrinter_) {
       // As the display command draws it; each file from the start of the pen cycle.
       std::int32_t penCycle = 0;
+      if (!result.Source) result.Source = ReadPlotSource(AnsiString(job.Input), picture_);
       TPlotPicture picture =
-          MakePicture(AnsiString(job.Input), PictureFormat(job.Kind), picture_, penCycle);
+          MakePicture(*result.Source, PictureFormat(job.Kind), picture_, penCycle);
+      result.Source.reset();
       result.LooksStandard = picture.LooksStandard;
       if (!picture.DrawError.empty()) {
         std::string message = job.Input + ": " + picture.DrawError;
@@ -859,10 +875,10 @@ int main(int argc, char** argv) {
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   // Drawing needs the class layer's application; no display is needed, nor
-  // a session's run-time folder (Qt warns without one).
+  // a session's run-time folder (Qt warns without one). The environment is
+  // set before the workers start.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TemporaryRuntimeFolder runtimeFolder;
-  Application->Initialize();
 
   const std::size_t count = jobs.size();
   Renderer renderer(std::move(jobs), options.forPrinter, options.picture, options.dialectGiven);
@@ -870,6 +886,11 @@ int main(int argc, char** argv) {
   bool allWell = true;
   BatchSteps steps;
   steps.Weight = [&](std::size_t i) { return renderer.Weight(i); };
+  // The application comes up while the workers read and interpret the
+  // largest files.
+  steps.SetUp = [] { Application->Initialize(); };
+  steps.Read = [&](std::size_t i) { renderer.Read(i); };
+  steps.ReadAheadWeight = kReadAheadBytes;
   steps.Draw = [&](std::size_t i) { renderer.Prepare(i); };
   steps.Finish = [&](std::size_t i) { renderer.Finish(i); };
   steps.Report = [&](std::size_t i) {

@@ -147,4 +147,113 @@ TEST(RenderBatchOrder, AtMostTwoJobsPerWorkerAreDrawnAndNotFinished) {
   }
 }
 
+// While the calling thread sets up, the workers read the heaviest jobs
+// ahead, up to the weight allowed; each job read is read once and before
+// its Finish begins, and the jobs not reached are read by no one.
+TEST(RenderBatchOrder, WorkersReadTheHeaviestJobsAheadWhileTheCallingThreadSetsUp) {
+  struct Case {
+    const char* name;
+    int workers;
+    std::vector<std::uintmax_t> weights;
+    std::uintmax_t readAhead;
+    std::vector<std::size_t> read;  // in any order
+  };
+  const std::vector<Case> cases = {
+      // A capture of 1.8 MB among small plots: it and the next are read.
+      {"up to the weight", 2, {20, 1800, 30, 400, 10}, 2000, {1, 3}},
+      {"the first job passes the weight alone", 2, {20, 1800, 30}, 1000, {1}},
+      {"all of a light batch", 3, {5, 1, 4}, 100, {0, 1, 2}},
+      {"nothing allowed", 2, {5, 1, 4}, 0, {}},
+      {"one worker reads nothing ahead", 1, {5, 1, 4}, 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> reads(c.weights.size(), 0);
+    std::vector<bool> readBeforeFinish(c.weights.size(), true);
+    std::size_t readsDone = 0;
+    bool setUpWaited = true;
+    std::vector<bool> finished(c.weights.size(), false);
+    BatchSteps steps;
+    steps.Weight = [&](std::size_t i) { return c.weights[i]; };
+    // Set-up lasts until every job it can be expected to see read is read.
+    steps.SetUp = [&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!changed.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return readsDone == c.read.size(); })) {
+        setUpWaited = false;
+      }
+    };
+    steps.Read = [&](std::size_t i) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++reads[i];
+      ++readsDone;
+      changed.notify_all();
+    };
+    steps.ReadAheadWeight = c.readAhead;
+    steps.Draw = [](std::size_t) {};
+    steps.Finish = [&](std::size_t i) {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished[i] = true;
+    };
+    steps.Report = [&](std::size_t i) {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_TRUE(finished[i]);
+    };
+    steps.Progress = [](std::size_t) {};
+    RunBatch(c.weights.size(), c.workers, steps);
+    EXPECT_TRUE(setUpWaited);
+    std::vector<int> expected(c.weights.size(), 0);
+    for (const std::size_t i : c.read) expected[i] = 1;
+    EXPECT_EQ(expected, reads);
+    for (bool f : finished) EXPECT_TRUE(f);
+  }
+}
+
+// A job handed out while a worker still reads it ahead is finished after
+// that read, by whichever worker takes it; the other jobs go on meanwhile.
+TEST(RenderBatchOrder, AJobStillBeingReadIsFinishedAfterItsRead) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool readHeld = true;
+  bool readStarted = false;
+  bool readDone = false;
+  bool finishedAfterRead = false;
+  std::vector<bool> finished(4, false);
+  bool othersBeforeRead = false;
+  BatchSteps steps;
+  steps.Weight = [](std::size_t i) { return i == 0 ? 100u : 1u; };
+  steps.ReadAheadWeight = 50;  // only job 0
+  // The jobs are handed out once job 0's read has begun.
+  steps.SetUp = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return readStarted; });
+  };
+  steps.Read = [&](std::size_t) {
+    std::unique_lock<std::mutex> lock(mutex);
+    readStarted = true;
+    changed.notify_all();
+    // Held until the other jobs are finished: they must not wait for it.
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return !readHeld; });
+    readDone = true;
+  };
+  steps.Draw = [](std::size_t) {};
+  steps.Finish = [&](std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    finished[i] = true;
+    if (i == 0) finishedAfterRead = readDone;
+    if (finished[1] && finished[2] && finished[3] && !readDone) {
+      othersBeforeRead = true;
+      readHeld = false;
+      changed.notify_all();
+    }
+  };
+  steps.Report = [](std::size_t) {};
+  steps.Progress = [](std::size_t) {};
+  RunBatch(4, 2, steps);
+  EXPECT_TRUE(othersBeforeRead);
+  EXPECT_TRUE(finishedAfterRead);
+}
+
 }  // namespace
