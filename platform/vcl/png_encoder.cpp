@@ -3,6 +3,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -24,12 +28,30 @@ using Bytes = std::unique_ptr<std::uint8_t[]>;
 // picture is not held twice.
 constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
 
-// Where the run of row[x]'s pixel that begins at x ends. Eight pixels are
-// compared at a time, as four words whose differences are or-ed together:
-// one branch for 32 bytes of a plot's long runs.
+// Where the run of row[x]'s pixel that begins at x ends. Sixteen pixels are
+// compared at a time where the processor has vector registers, eight as four
+// words whose differences are or-ed together: one branch for 64 or 32 bytes
+// of a plot's long runs.
 int RunEnd(const QRgb* row, int x, int width) {
   const std::uint64_t pair = std::uint64_t{row[x]} << 32 | row[x];
   int end = x + 1;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(row[x]));
+  for (; end + 16 <= width; end += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(row + end);
+    __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(at), four);
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), four));
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(at + 2), four));
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), four));
+    if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+    // The first of the four that differs tells where.
+    for (int k = 0;; ++k) {
+      const unsigned equal =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(at + k), four)));
+      if (equal != 0xFFFF) return end + 4 * k + std::countr_zero(~equal) / 4;
+    }
+  }
+#endif
   for (std::uint64_t w[4]; end + 8 <= width; end += 8) {
     std::memcpy(w, row + end, sizeof w);
     if (((w[0] ^ pair) | (w[1] ^ pair) | (w[2] ^ pair) | (w[3] ^ pair)) != 0) break;
@@ -137,9 +159,31 @@ class PackedImage {
   // kTooManyColours when the image has more colours than a palette holds,
   // kTooLarge when its rows would take more than kWholeImageBytes.
   Outcome Pack(const QImage& image, std::vector<QRgb>& palette) {
-    if (!Reserve(1)) return kTooLarge;
+    // The colours of every few rows first: the rows are then packed at the
+    // depth they most likely end at, and seldom packed again (a colour that
+    // only rows left out have deepens them as below).
+    for (int y = 0; y < height_; y += kSampleStep) {
+      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < width_;) {
+        const int end = RunEnd(row, x, width_);
+        if (!Known(palette, row[x] | 0xFF000000u)) {
+          if (palette.size() == kMaxPaletteSize) return kTooManyColours;
+          palette.push_back(row[x] | 0xFF000000u);
+        }
+        x = end;
+      }
+    }
+    if (!Reserve(BitDepthFor(palette.size()))) return kTooLarge;
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * sizeof(QRgb);
     for (int y = 0; y < height_; ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      // A row like the one above (the margins, the stretches between a
+      // plot's horizontal lines) is packed as it was: a comparison of
+      // memory costs a fraction of following its runs.
+      if (y > 0 && std::memcmp(row, image.constScanLine(y - 1), rowBytes) == 0) {
+        std::memcpy(Row(y), Row(y - 1), stride_);
+        continue;
+      }
       Row(y)[0] = 0;
       int x = 0;
       while (x < width_) {
@@ -167,6 +211,13 @@ class PackedImage {
   const std::uint8_t* Data() const { return rows_.get(); }
 
  private:
+  // Every this many rows are looked at for the palette before packing.
+  static constexpr int kSampleStep = 16;
+
+  static bool Known(const std::vector<QRgb>& palette, QRgb colour) {
+    return std::find(palette.begin(), palette.end(), colour) != palette.end();
+  }
+
   std::uint8_t* Row(int y) { return rows_.get() + stride_ * static_cast<std::size_t>(y); }
 
   bool Reserve(int depth) {
@@ -193,20 +244,23 @@ class PackedImage {
   template <int Depth>
   static void SetRunAt(std::uint8_t* row, int x, int end, unsigned index) {
     constexpr int kPerByte = 8 / Depth;
-    const auto pixel = [&](int at) {
-      const int slot = at % kPerByte;
-      const int shift = 8 - Depth * (slot + 1);
-      const unsigned before = slot == 0 ? 0u : row[at / kPerByte] & (0xFFu << (shift + Depth));
-      row[at / kPerByte] = static_cast<std::uint8_t>(before | index << shift);
+    const unsigned fill = index * (0xFFu / ((1u << Depth) - 1));  // the index in every slot
+    // Pixels [x, to) of the byte that holds x, by masks: the bits of the
+    // slots before x are kept, those after `to` cleared.
+    const auto part = [&](int to) {
+      const int from = x % kPerByte, upTo = to - (x - from);
+      const unsigned kept = from == 0 ? 0u : row[x / kPerByte] & ~(0xFFu >> (Depth * from));
+      const unsigned mask = (0xFFu >> (Depth * from)) & ~(0xFFu >> (Depth * upTo));
+      row[x / kPerByte] = static_cast<std::uint8_t>(kept | (fill & mask));
+      x = to;
     };
-    for (; x < end && x % kPerByte != 0; ++x) pixel(x);
+    if (x % kPerByte != 0) part(std::min(end, (x / kPerByte + 1) * kPerByte));
     const int whole = (end - x) / kPerByte;
     if (whole > 0) {
-      std::memset(row + x / kPerByte, static_cast<int>(index * (0xFFu / ((1u << Depth) - 1))),
-                  static_cast<std::size_t>(whole));
+      std::memset(row + x / kPerByte, static_cast<int>(fill), static_cast<std::size_t>(whole));
       x += whole * kPerByte;
     }
-    for (; x < end; ++x) pixel(x);
+    if (x < end) part(end);
   }
 
   // The rows before `y`, and row y's pixels before `x`, packed again at a
@@ -403,10 +457,18 @@ class RunDeflater {
     return {d, static_cast<std::uint32_t>(distance - kDistanceBase[d])};
   }
 
+  // The length code of each match length (3 to 258), looked up: every
+  // match is counted and written with it.
   static int LengthCode(std::size_t length) {
-    int l = 28;
-    while (kLengthBase[l] > length) --l;
-    return l;
+    static constexpr auto kCodes = [] {
+      std::array<std::uint8_t, kLongest + 1> codes{};
+      for (std::size_t n = 3, l = 0; n <= kLongest; ++n) {
+        while (l < 28 && kLengthBase[l + 1] <= n) ++l;
+        codes[n] = static_cast<std::uint8_t>(l);
+      }
+      return codes;
+    }();
+    return kCodes[length];
   }
 
   explicit RunDeflater(std::size_t size) { bytes_.reserve(size / 8 + 64); }
