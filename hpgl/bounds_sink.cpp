@@ -45,6 +45,26 @@ void BoundsSink::LineTo(Point to) {
   pen_ = to;
 }
 
+// As LineTo to each point: the points' own box first, then each box grown
+// once, since a polyline is most of what a plot draws.
+void BoundsSink::Polyline(std::span<const Point> points) {
+  if (points.empty()) return;
+  Add(pen_);
+  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  for (const Point& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    x1 = std::min(x1, p.x);
+    y1 = std::min(y1, p.y);
+    x2 = std::max(x2, p.x);
+    y2 = std::max(y2, p.y);
+  }
+  if (x1 <= x2) {
+    Add({x1, y1});
+    Add({x2, y2});
+  }
+  pen_ = points.back();
+}
+
 void BoundsSink::Dot(Point at) {
   Add(at);
   pen_ = at;

@@ -36,6 +36,7 @@ class BoundsSink : public Sink {
   void SetDash(const Dash&) override {}
   void MoveTo(Point to) override { pen_ = to; }
   void LineTo(Point to) override;
+  void Polyline(std::span<const Point> points) override;
   void Dot(Point at) override;
   void FillPolygon(std::span<const std::vector<Point>> rings, FillRule rule) override;
   void Text(Point at, const std::string& utf8, const TextStyle& style) override;

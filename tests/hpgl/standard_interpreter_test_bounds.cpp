@@ -2,6 +2,9 @@
 // interpreter sends.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "hpgl/bounds_sink.h"
 #include "tests/hpgl/standard_interpreter_test_support.h"
 
@@ -65,6 +68,44 @@ TEST(BoundsSink, EachPageHasItsOwnBox) {
   EXPECT_EQ(pages[0], (Bounds{0, 0, 10, 10}));
   EXPECT_EQ(pages[1], (Bounds{100, 100, 200, 300}));
   EXPECT_EQ(sink.Whole(), (Bounds{0, 0, 200, 300}));
+}
+
+// A polyline is measured as the lines it draws one by one, points that are
+// no number or infinite left out as a line to them is.
+TEST(BoundsSink, APolylineIsMeasuredAsItsLines) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Point from;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"one point", {1, 2}, {{5, -3}}},
+      {"a zigzag", {0, 0}, {{10, 5}, {-4, 8}, {7, -9}, {3, 3}}},
+      {"from a pen that is no number", {nan, 0}, {{2, 2}, {4, 1}}},
+      {"through points that are no number or infinite", {1, 1}, {{inf, 2}, {3, nan}, {-2, 5}}},
+      {"only points that are no number", {nan, nan}, {{nan, 1}, {inf, -inf}}},
+      {"no point", {1, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoundsSink lines, polyline;
+    for (BoundsSink* sink : {&lines, &polyline}) {
+      sink->MoveTo({100, 100});
+      sink->LineTo({101, 99});  // a box to grow
+      sink->EndPage();
+      sink->MoveTo(c.from);
+    }
+    for (const Point& p : c.points) lines.LineTo(p);
+    polyline.Polyline(c.points);
+    EXPECT_EQ(lines.Whole(), polyline.Whole());
+    EXPECT_EQ(lines.Pages(), polyline.Pages());
+    // The pen stands where the lines left it.
+    lines.LineTo({50, 50});
+    polyline.LineTo({50, 50});
+    EXPECT_EQ(lines.Pages(), polyline.Pages());
+  }
 }
 
 }  // namespace
