@@ -306,6 +306,21 @@ std::string Identity(const std::string& path) {
   return error ? fs::absolute(path).lexically_normal().string() : canonical.string();
 }
 
+// The names paths are known by, each worked out once: planning asks for an
+// output's name several times, and each time asks the file system about
+// every folder on its way.
+class Identities {
+ public:
+  const std::string& Of(const std::string& path) {
+    const auto [at, added] = known_.try_emplace(path);
+    if (added) at->second = Identity(path);
+    return at->second;
+  }
+
+ private:
+  std::map<std::string, std::string> known_;
+};
+
 // The device and inode of an existing file: two names of one file share them.
 std::optional<std::pair<dev_t, ino_t>> FileId(const std::string& path) {
   struct stat status {};
@@ -326,14 +341,15 @@ std::pair<std::string, std::string> StemAndExtension(const std::string& path) {
 // when that is taken too), decided here for every job, so that the names
 // do not depend on which pages a worker has written first. Two jobs never
 // share a family of page names: their NAMEs differ.
-void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs) {
+void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs,
+                    Identities& identities) {
   // Every name a page must not take, and the families "NAME-|EXT" that one
   // of them belongs to (a page number from 2 on), with the name's owner.
   std::map<std::string, std::string> taken;
   for (const std::string& input : inputs) taken.emplace(input, ShellQuoted(input) + " is an input");
   for (const Job& job : jobs) {
     if (job.Output == "-") continue;
-    taken.emplace(Identity(job.Output),
+    taken.emplace(identities.Of(job.Output),
                   ShellQuoted(job.Output) + " is the picture of " + ShellQuoted(job.Input));
   }
   std::map<std::string, std::string> blocked;
@@ -349,14 +365,14 @@ void NameLaterPages(std::vector<Job>& jobs, const std::set<std::string>& inputs)
   // The families the jobs have by their own names come first.
   std::set<std::string> used;
   for (const Job& job : jobs) {
-    const auto [stem, extension] = StemAndExtension(Identity(job.Output));
+    const auto [stem, extension] = StemAndExtension(identities.Of(job.Output));
     used.insert(stem + "-|" + extension);
   }
   for (Job& job : jobs) {
     const auto [stem, extension] = StemAndExtension(job.Output);
     job.PageStem = stem + "-";
     if (job.Output == "-") continue;
-    const auto [identity, identityExtension] = StemAndExtension(Identity(job.Output));
+    const auto [identity, identityExtension] = StemAndExtension(identities.Of(job.Output));
     const auto clash = blocked.find(identity + "-|" + identityExtension);
     if (clash == blocked.end()) continue;
     for (int n = 1;; ++n) {
@@ -395,6 +411,7 @@ void RefuseIdleOptions(const Options& o, Format format) {
 
 std::vector<Job> PlanJobs(const Options& o) {
   std::vector<Job> jobs;
+  Identities identities;
   if (!o.outDir) {
     jobs.push_back(
         {o.names[0], o.names[1], Format::Png, "", "", ""});  // the format once the name is safe
@@ -411,9 +428,9 @@ std::vector<Job> PlanJobs(const Options& o) {
       const std::string stem = fs::path(input).stem().string();
       std::string output = (fs::path(*o.outDir) / (stem + ExtensionOf(format))).string();
       std::string note;
-      if (!taken.insert(Identity(output)).second) {
+      if (!taken.insert(identities.Of(output)).second) {
         const std::string first = output;
-        for (int n = 2; !taken.insert(Identity(output)).second; ++n) {
+        for (int n = 2; !taken.insert(identities.Of(output)).second; ++n) {
           output = (fs::path(*o.outDir) / (stem + "-" + std::to_string(n) + ExtensionOf(format))).string();
         }
         note = ShellQuoted(input) + ": written as " + ShellQuoted(output) + ", since " +
@@ -427,19 +444,19 @@ std::vector<Job> PlanJobs(const Options& o) {
   std::set<std::pair<dev_t, ino_t>> inputFiles;
   for (const Job& job : jobs) {
     const std::string input = prefix::NativePath(job.Input);  // as the renderer opens it
-    inputs.insert(Identity(input));
+    inputs.insert(identities.Of(input));
     if (const auto id = FileId(input)) inputFiles.insert(*id);
   }
   for (const Job& job : jobs) {
     if (job.Output == "-") continue;
     const auto id = FileId(job.Output);
-    if (inputs.count(Identity(job.Output)) > 0 || (id && inputFiles.count(*id) > 0)) {
+    if (inputs.count(identities.Of(job.Output)) > 0 || (id && inputFiles.count(*id) > 0)) {
       throw UsageError("the output " + ShellQuoted(job.Output) + " is one of the inputs");
     }
   }
   if (!o.outDir) jobs[0].Kind = FormatFor(jobs[0].Output, o);
   RefuseIdleOptions(o, jobs[0].Kind);
-  NameLaterPages(jobs, inputs);
+  NameLaterPages(jobs, inputs, identities);
   return jobs;
 }
 
