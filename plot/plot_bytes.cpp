@@ -5,6 +5,12 @@
 #include "hpgl/dialect_detect.h"
 #include "platform/vcl/runtime.h"
 
+namespace {
+
+constexpr std::size_t kBlock = 65536;
+
+}  // namespace
+
 TPlotBytes TPlotBytes::Read(const AnsiString& FileName) {
   std::vector<std::uint8_t> bytes;
   TByteFile file;
@@ -12,11 +18,14 @@ TPlotBytes TPlotBytes::Read(const AnsiString& FileName) {
   // Read access is all a drawing needs, so a read-only plot is drawn too.
   Reset(file, fmOpenRead);
   try {
-    constexpr std::size_t kBlock = 65536;
+    // Read in one go into room for the whole file and a byte more, which
+    // finds its end; a file that grows meanwhile is read on in blocks.
+    bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(FileSize(file), 0)) + 1);
     for (;;) {
       const std::size_t size = bytes.size();
-      bytes.resize(size + kBlock);
-      const std::size_t n = BlockRead(file, bytes.data() + size, kBlock);
+      const std::size_t room = bytes.capacity() > size ? bytes.capacity() - size : kBlock;
+      bytes.resize(size + room);
+      const std::size_t n = BlockRead(file, bytes.data() + size, room);
       bytes.resize(size + n);
       if (n == 0) break;
     }
@@ -29,7 +38,8 @@ TPlotBytes TPlotBytes::Read(const AnsiString& FileName) {
     throw;
   }
   CloseFile(file);
-  bytes.shrink_to_fit();
+  // Only a file that grew while it was read leaves much room over.
+  if (bytes.capacity() - bytes.size() > kBlock) bytes.shrink_to_fit();
   return TPlotBytes(FileName, std::move(bytes));
 }
 

@@ -186,6 +186,13 @@ bool Eof(TByteFile& file) {
   return position >= info.st_size;
 }
 
+std::int64_t FileSize(TByteFile& file) {
+  RequireOpen(file);
+  struct stat info {};
+  if (fstat(file.Descriptor, &info) != 0) Fail(file, CodeOfErrno(errno));
+  return info.st_size;
+}
+
 void Read(TByteFile& file, std::uint8_t& value) {
   RequireOpen(file);
   if (file.Mode == fmOpenRead) {

@@ -50,6 +50,8 @@ bool FileExists(const AnsiString& name);
 bool DeleteFile(const AnsiString& name);
 // True when the read position has reached the file's size.
 bool Eof(TByteFile& file);
+// The file's size in bytes now (a file still being written may grow).
+std::int64_t FileSize(TByteFile& file);
 // Reads one byte; at the end of the file raises "Read beyond end of file".
 void Read(TByteFile& file, std::uint8_t& value);
 // Passes over the bytes that `matches` marks (indexed by byte value) and stops

@@ -250,6 +250,28 @@ TEST(TypedFile, ReadsEveryByteOfAFileLongerThanItsBuffer) {
   }
 }
 
+// FileSize is the file's size now, wherever the reading stands, and follows
+// a writer that extends the file.
+TEST(TypedFile, FileSizeIsTheSizeTheFileHasNow) {
+  TempFolder folder;
+  WriteBytes(folder / "sized", "ABCDE");
+  TByteFile file;
+  AssignFile(file, folder / "sized");
+  Reset(file, fmOpenRead);
+  EXPECT_EQ(FileSize(file), 5);
+  std::uint8_t b = 0;
+  Read(file, b);
+  EXPECT_EQ(FileSize(file), 5);
+  WriteBytes(folder / "sized", "ABCDEFGH");
+  EXPECT_EQ(FileSize(file), 8);
+  CloseFile(file);
+  WriteBytes(folder / "empty", "");
+  AssignFile(file, folder / "empty");
+  Reset(file, fmOpenRead);
+  EXPECT_EQ(FileSize(file), 0);
+  CloseFile(file);
+}
+
 // SkipWhile stops before the first byte it does not match, across the
 // read-ahead buffer's refills, and at the end of the file.
 struct SkipCase {

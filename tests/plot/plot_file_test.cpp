@@ -48,6 +48,17 @@ class PlotFile : public ::testing::Test {
   TBitmap FBitmap;
 };
 
+// A plot is read whole, whatever its size against the blocks it is read in.
+TEST_F(PlotFile, PlotBytesHoldEveryByteOfTheFile) {
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300001u}) {
+    SCOPED_TRACE(size);
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 % 251);
+    const TPlotBytes bytes = TPlotBytes::Read(Folder.Write("sized.hpg", content));
+    EXPECT_EQ(std::string(bytes.Bytes().begin(), bytes.Bytes().end()), content);
+  }
+}
+
 TEST_F(PlotFile, AutoPutsTheInstrumentsPlotsOnItsSideAndStandardFilesOnTheOther) {
   struct Case {
     std::string title, bytes;
