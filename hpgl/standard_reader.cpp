@@ -68,6 +68,26 @@ void Reader::Feed(std::span<const std::uint8_t> bytes) {
       // here a run at a time, as TakeParameter takes them.
       for (; p < end; ++p) {
         if (IsDigit(*p)) {
+          // A whole number that begins and ends in this block, as most
+          // coordinates do, is added straight from its digits.
+          if (!inNumber_) {
+            const std::uint8_t* q = p;
+            while (q < end && *q == '0') ++q;  // leading zeros count for nothing
+            const std::uint8_t* const significant = q;
+            std::uint64_t value = 0;
+            for (;
+                 q < end && IsDigit(*q) && static_cast<std::size_t>(q - significant) < kExactDigits;
+                 ++q) {
+              value = value * 10 + static_cast<std::uint64_t>(*q - '0');
+            }
+            if (q < end && !IsDigit(*q) && *q != '.') {
+              afterComma_ = false;
+              endable_ = false;
+              AddNumber(static_cast<double>(value));
+              p = q - 1;
+              continue;
+            }
+          }
           TakeDigit(*p);
         } else if (*p == ',') {
           EndNumber();
@@ -357,6 +377,10 @@ void Reader::EndNumber() {
     }
   }
   if (negative && value != 0) value = -value;
+  AddNumber(value);
+}
+
+void Reader::AddNumber(double value) {
   if (command_.numbers.size() >= kMaxNumbers) {
     if (!splittable_) return;  // the rest of an over-long list is passed over
     Hand();

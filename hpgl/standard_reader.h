@@ -122,6 +122,8 @@ class Reader {
   void BeginParameters(bool endable);
   void StartNumber();
   void EndNumber();
+  // A number read, to the instruction's list (or to its next part).
+  void AddNumber(double value);
   void DecodedValue(std::int64_t value);
   void AddStep(const PolylineStep& step);
   std::uint64_t PclValue() const;
