@@ -288,6 +288,48 @@ TEST(StandardReader, LongMoveArrivesAsSeveralRecords) {
   EXPECT_EQ(records.back().numbers.back(), static_cast<double>(kMaxNumbers - 1));
 }
 
+// Numbers keep their exact values whether they arrive whole in one block or
+// cut anywhere: whole numbers up to fifteen significant digits are added
+// from their digits, longer ones and decimals converted from their text.
+TEST(StandardReader, NumbersKeepTheirExactValuesInAnySplit) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"0000", 0},
+      {"7", 7},
+      {"000000000000000000000042", 42},
+      {"123456789012345", 123456789012345.0},
+      {"0000123456789012345", 123456789012345.0},
+      {"1234567890123456", 1234567890123456.0},
+      {"9007199254740993", 9007199254740993.0},
+      {"12.5", 12.5},
+      {"12.", 12},
+      {"-250", -250},
+      {"+31", 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    // The number between others, before each way an instruction's list goes on or ends.
+    for (const std::string after : {",5;", ";", " 5;", "-5;", "PU;"}) {
+      const std::string plot = std::string("PA3,") + c.text + after;
+      for (std::size_t cut = 0; cut <= plot.size(); ++cut) {
+        std::vector<Command> records;
+        Reader reader([&](const Command& r) { records.push_back(r); });
+        reader.Feed(Bytes(plot.substr(0, cut)));
+        reader.Feed(Bytes(plot.substr(cut)));
+        reader.Finish();
+        ASSERT_FALSE(records.empty());
+        ASSERT_GE(records[0].numbers.size(), 2u) << after << " cut at " << cut;
+        EXPECT_EQ(records[0].numbers[0], 3) << after << " cut at " << cut;
+        EXPECT_EQ(records[0].numbers[1], c.value) << after << " cut at " << cut;
+      }
+    }
+  }
+}
+
 std::string EncodedRun(std::size_t pairs) {
   std::string run = "PE";
   for (std::size_t i = 0; i < pairs; ++i) run += "\xC9\xCC";  // (5, -6)
