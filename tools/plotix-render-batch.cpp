@@ -175,7 +175,15 @@ void RunBatch(std::size_t count, int workers, const BatchSteps& steps) {
   Pipeline pipeline(count, steps);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back([&] { pipeline.Work(); });
-  if (steps.SetUp) steps.SetUp();
+  try {
+    if (steps.SetUp) steps.SetUp();
+  } catch (...) {
+    // Nothing is drawn: the workers end once their reading is done.
+    pipeline.StopReading();
+    pipeline.Close();
+    for (std::thread& thread : threads) thread.join();
+    throw;
+  }
   pipeline.StopReading();
   const std::size_t inFlight = kDrawnAheadPerWorker * static_cast<std::size_t>(workers);
   for (const std::size_t job : pipeline.Order()) {

@@ -28,7 +28,8 @@ struct BatchSteps {
   // equal weights keep input order. Without it, input order.
   std::function<std::uintmax_t(std::size_t i)> Weight;
   // Run first, on the calling thread, while the workers read ahead; the
-  // jobs are drawn once it has returned.
+  // jobs are drawn once it has returned. An exception from it ends the
+  // batch: RunBatch waits for the workers and passes it on.
   std::function<void()> SetUp;
   // Job i's part that needs nothing SetUp makes and not the calling thread;
   // on a worker thread while SetUp runs, for the heaviest jobs until their

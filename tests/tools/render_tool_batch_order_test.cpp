@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,34 @@ TEST(RenderBatchOrder, AJobStillBeingReadIsFinishedAfterItsRead) {
   RunBatch(4, 2, steps);
   EXPECT_TRUE(othersBeforeRead);
   EXPECT_TRUE(finishedAfterRead);
+}
+
+// A set-up that fails ends the batch before anything is drawn, once the
+// workers have ended, and its error reaches the caller.
+TEST(RenderBatchOrder, ASetUpThatFailsEndsTheBatchBeforeAnythingIsDrawn) {
+  std::mutex mutex;
+  std::size_t drawn = 0, finished = 0;
+  BatchSteps steps;
+  steps.Weight = [](std::size_t i) { return std::uintmax_t{i}; };
+  steps.SetUp = [] { throw std::runtime_error("no display"); };
+  steps.Read = [](std::size_t) {};
+  steps.ReadAheadWeight = 100;
+  steps.Draw = [&](std::size_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++drawn;
+  };
+  steps.Finish = [&](std::size_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++finished;
+  };
+  steps.Report = [](std::size_t) {};
+  steps.Progress = [](std::size_t) {};
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    EXPECT_THROW(RunBatch(5, workers, steps), std::runtime_error);
+    EXPECT_EQ(drawn, 0u);
+    EXPECT_EQ(finished, 0u);
+  }
 }
 
 }  // namespace
