@@ -55,6 +55,12 @@ std::size_t CompactRecording::Bytes() const {
          Reserved(text_) + Reserved(runs_);
 }
 
+void CompactRecording::ExpectInput(std::size_t inputBytes) {
+  if (overflowed_) return;
+  const std::size_t points = std::min(inputBytes / kInputBytesPerPoint, limit_ / 2 / sizeof(Point));
+  if (points > points_.capacity()) points_.reserve(points);
+}
+
 bool CompactRecording::Begin(Tag tag, std::size_t points, std::size_t numbers, std::size_t counts,
                              std::size_t textBytes, bool newRun) {
   if (overflowed_) return false;

@@ -37,6 +37,16 @@ class CompactRecording : public Sink {
  public:
   explicit CompactRecording(std::size_t limitBytes) : limit_(limitBytes) {}
 
+  // Makes room ahead for the drawing of an input of `inputBytes` bytes, so
+  // that the points of a large one are not copied from smaller room to
+  // larger as they come (each copy new memory to fault in): room for a
+  // point per kInputBytesPerPoint bytes, within half the limit. Room is
+  // memory only where it is filled, but Bytes() counts it.
+  void ExpectInput(std::size_t inputBytes);
+  // Input bytes per point drawn, at least, in the plots that draw most:
+  // "PD1234,567;" or "1234,567," of a PA list.
+  static constexpr std::size_t kInputBytesPerPoint = 8;
+
   // True once the recording was dropped for passing its limit.
   bool Overflowed() const { return overflowed_; }
   // The memory the streams hold now (their reserved capacity).

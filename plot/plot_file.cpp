@@ -247,6 +247,7 @@ TStandardPlot::TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
 
 TStandardPlot::TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, std::size_t RecordingLimit)
     : FPlot(Plot), FFrame(Frame), FRecording(RecordingLimit) {
+  FRecording.ExpectInput(FPlot.Bytes().size());
   MeasuringSink measure;
   MeasureAndRecordSink both(measure, FRecording);
   FTruncated = Interpret(FPlot, both, Frame, &measure.Interpreter);

@@ -196,6 +196,42 @@ TEST(CompactRecording, StaysWithinItsLimitAndDropsWhatWouldPassIt) {
   EXPECT_TRUE(replayed.ops.empty());
 }
 
+// Room made ahead for an input's points stays within half the limit, keeps
+// the recording within its limit, and changes nothing that is replayed; a
+// plot that fits without it fits with it.
+TEST(CompactRecording, RoomMadeAheadStaysWithinTheLimitAndChangesNothing) {
+  PolylineRecordingSink plain;
+  {
+    CompactRecording recording(std::size_t{1} << 20);
+    Interpret(kPlot, recording);
+    recording.Replay(plain);
+  }
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    std::size_t inputBytes;
+  };
+  const Case cases[] = {
+      {"an input of the plot's size", std::size_t{1} << 20, std::size_t{4} << 10},
+      {"an input far larger than the limit", std::size_t{1} << 20, std::size_t{1} << 30},
+      {"no room at all", 0, std::size_t{1} << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompactRecording recording(c.limit);
+    recording.ExpectInput(c.inputBytes);
+    EXPECT_LE(recording.Bytes(), c.limit / 2);
+    Interpret(kPlot, recording);
+    EXPECT_LE(recording.Bytes(), c.limit);
+    EXPECT_EQ(recording.Overflowed(), c.limit == 0);
+    PolylineRecordingSink replayed;
+    recording.Replay(replayed);
+    if (c.limit > 0) {
+      EXPECT_EQ(replayed.ops, plain.ops);
+    }
+  }
+}
+
 // A replay for a part of the plot leaves out the paths that cannot reach
 // it, with the pen's width and the labels' length counted, and keeps the
 // pen settings, the page ends and the move that begins each path left out.
