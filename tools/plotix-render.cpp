@@ -857,6 +857,54 @@ void KeepPicturesOnTheHeap() {
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// Draws, writes and reports the jobs; the exit status.
+int DrawJobs(std::vector<Job> jobs, const Options& options, int workers) {
+  // No session's run-time folder is needed either, but Qt warns without one.
+  const TemporaryRuntimeFolder runtimeFolder;
+
+  const std::size_t count = jobs.size();
+  Renderer renderer(std::move(jobs), options.forPrinter, options.picture, options.dialectGiven);
+  Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
+  bool allWell = true;
+  BatchSteps steps;
+  steps.Weight = [&](std::size_t i) { return renderer.Weight(i); };
+  // The application comes up while the workers read and interpret the
+  // largest files.
+  steps.SetUp = [] { Application->Initialize(); };
+  steps.Read = [&](std::size_t i) { renderer.Read(i); };
+  steps.ReadAheadWeight = kReadAheadBytes;
+  steps.Draw = [&](std::size_t i) { renderer.Prepare(i); };
+  steps.Finish = [&](std::size_t i) { renderer.Finish(i); };
+  steps.Report = [&](std::size_t i) {
+    std::string messages;
+    allWell = renderer.Report(i, messages) && allWell;
+    if (!messages.empty()) {
+      progress.Clear();
+      std::cerr << messages << std::flush;
+      progress.Restore();
+    }
+  };
+  steps.Progress = [&](std::size_t done) { progress.Show(done); };
+  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count), steps);
+  progress.Clear();
+  return allWell ? 0 : kExitFailed;
+}
+
+// Ends the process once everything is written and said: the libraries' own
+// teardown at exit (the font database, Qt's other statics) costs a batch
+// milliseconds that nobody waits for. Under the sanitizers the ordinary exit
+// stays, for their checks at exit.
+[[noreturn]] void LeaveNow(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  std::exit(status);
+#else
+  std::_Exit(status);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -891,36 +939,8 @@ int main(int argc, char** argv) {
                           ? options.jobs
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-  // Drawing needs the class layer's application; no display is needed, nor
-  // a session's run-time folder (Qt warns without one). The environment is
-  // set before the workers start.
+  // Drawing needs the class layer's application, but no display. The
+  // environment is set before the workers start.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const TemporaryRuntimeFolder runtimeFolder;
-
-  const std::size_t count = jobs.size();
-  Renderer renderer(std::move(jobs), options.forPrinter, options.picture, options.dialectGiven);
-  Progress progress(count, !options.quiet && ::isatty(STDERR_FILENO));
-  bool allWell = true;
-  BatchSteps steps;
-  steps.Weight = [&](std::size_t i) { return renderer.Weight(i); };
-  // The application comes up while the workers read and interpret the
-  // largest files.
-  steps.SetUp = [] { Application->Initialize(); };
-  steps.Read = [&](std::size_t i) { renderer.Read(i); };
-  steps.ReadAheadWeight = kReadAheadBytes;
-  steps.Draw = [&](std::size_t i) { renderer.Prepare(i); };
-  steps.Finish = [&](std::size_t i) { renderer.Finish(i); };
-  steps.Report = [&](std::size_t i) {
-    std::string messages;
-    allWell = renderer.Report(i, messages) && allWell;
-    if (!messages.empty()) {
-      progress.Clear();
-      std::cerr << messages << std::flush;
-      progress.Restore();
-    }
-  };
-  steps.Progress = [&](std::size_t done) { progress.Show(done); };
-  RunBatch(count, std::min<std::size_t>(static_cast<std::size_t>(workers), count), steps);
-  progress.Clear();
-  return allWell ? 0 : kExitFailed;
+  LeaveNow(DrawJobs(std::move(jobs), options, workers));
 }
