@@ -1,6 +1,7 @@
 // The zooming view on Qt's QAbstractScrollArea.
 #include "platform/vcl/zoom_view.h"
 
+#include <time.h>
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +29,13 @@ namespace {
 
 // An area of at least this many pixels is drawn as two bands at once.
 constexpr qint64 kBandedPixels = 128 * 1024;
+
+// The processor time this thread has spent, in seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // A wheel notch of 120 eighths of a degree scrolls this many pixels.
 constexpr int kWheelStep = 2 * TZoomView::kArrowStep;
@@ -267,6 +276,29 @@ void TZoomView::Changed() {
   FView->viewport()->update();
 }
 
+// The share of an area's drawing time spent above a split rises with the
+// split, from 0 at the top to 1 at the bottom; each drawing samples it
+// once. The next split is where it crosses a half between the last two
+// samples (or the ends), taken as linear there. The cost of a plot's rows
+// is far from even (a drawing dense in the middle spreads long arcs over
+// the rest), and this finds the balance in a few drawings.
+double TZoomView::NextSplit(const TBandSplit::Sample& last,
+                            const std::optional<TBandSplit::Sample>& before) {
+  TBandSplit::Sample low{0, 0}, high{1, 1};
+  (last.share < 0.5 ? low : high) = last;
+  if (before && before->share < 0.5 && before->split > low.split && before->split < high.split) {
+    low = *before;
+  } else if (before && before->share >= 0.5 && before->split > low.split &&
+             before->split < high.split) {
+    high = *before;
+  }
+  if (!(high.share > low.share)) return last.split;
+  constexpr double kLeast = 0.05;
+  const double split =
+      low.split + (0.5 - low.share) * (high.split - low.split) / (high.share - low.share);
+  return std::clamp(split, kLeast, 1 - kLeast);
+}
+
 void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
   QImage& image = ImageOf(target);
   image.fill(Qt::white);
@@ -293,34 +325,56 @@ void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
     kept.KeptBottom = bottom;
     OnDrawArea(this, &canvas, kept);
   };
-  // Each band draws what reaches its rows, and a stroke that crosses both
-  // costs both: a narrow strip (a pan) spends more on that than on pixels,
-  // and is drawn in one.
-  const int split = static_cast<qint64>(width) * height >= kBandedPixels ? height / 2 : 0;
+  // A narrow strip (a pan) spends more on the strokes that cross it than
+  // on its pixels, and each band pays for every stroke that reaches it: it
+  // is drawn in one, on this thread.
+  if (static_cast<qint64>(width) * height < kBandedPixels) {
+    drawBand(0, height);
+    return;
+  }
+  // Else in two bands, the lower on a thread of its own, split at the
+  // middle row the first time an area is drawn; drawn again (a new plot,
+  // a change of tint), where its drawings balanced the two threads' time.
+  const TBandSplit::Area drawn{width, height, FZoom, area.OffsetX, area.OffsetY};
+  if (!(FSplit.drawn == drawn)) FSplit = {drawn, 0.5, std::nullopt};
+  const int split = std::clamp(static_cast<int>(height * FSplit.upper), 1, height - 1);
+  double lowerSeconds = 0;
   std::exception_ptr lowerFailure;
   std::thread lower;
-  if (split > 0) {
-    try {
-      lower = std::thread([&] {
-        try {
-          drawBand(split, height);
-        } catch (...) {
-          lowerFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one draws both bands.
-    }
+  try {
+    lower = std::thread([&] {
+      const double start = ThreadSeconds();
+      try {
+        drawBand(split, height);
+      } catch (...) {
+        lowerFailure = std::current_exception();
+      }
+      lowerSeconds = ThreadSeconds() - start;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: this one draws both bands.
   }
   // This thread draws the upper band, or the whole area when no other
   // thread draws the lower.
+  const double start = ThreadSeconds();
   std::exception_ptr upperFailure;
   try {
     drawBand(0, lower.joinable() ? split : height);
   } catch (...) {
     upperFailure = std::current_exception();
   }
-  if (lower.joinable()) lower.join();
+  const double upperSeconds = ThreadSeconds() - start;
+  if (lower.joinable()) {
+    lower.join();
+    const double total = upperSeconds + lowerSeconds;
+    // Times too short to tell leave the split where it is.
+    constexpr double kShortest = 1e-3;
+    if (total >= kShortest) {
+      const TBandSplit::Sample sample{static_cast<double>(split) / height, upperSeconds / total};
+      FSplit.upper = NextSplit(sample, FSplit.last);
+      FSplit.last = sample;
+    }
+  }
   if (upperFailure) std::rethrow_exception(upperFailure);
   if (lowerFailure) std::rethrow_exception(lowerFailure);
 }

@@ -23,16 +23,19 @@
 // two viewport-sized images: what it shows, and the strips being drawn.
 //
 // An area (but a narrow strip) is drawn as two bands of rows at once, the
-// lower on a thread of its own: OnDrawArea is called once per band, on either thread, with a
-// canvas of the whole area that keeps only the band's rows (TViewArea's
-// KeptTop and KeptBottom), so every pixel is the one a single drawing of
-// the area sets. OnDrawArea must therefore only read what the main thread
-// leaves alone while it draws.
+// lower on a thread of its own: OnDrawArea is called once per band, on
+// either thread, with a canvas of the whole area that keeps only the band's
+// rows (TViewArea's KeptTop and KeptBottom), so every pixel is the one a
+// single drawing of the area sets. OnDrawArea must therefore only read what
+// the main thread leaves alone while it draws. The bands meet at the middle
+// row when an area is first drawn; when the same area is drawn again, where
+// the processor time of the drawings before was shared evenly.
 #pragma once
 
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/vcl/controls.h"
 #include "platform/vcl/graphics.h"
@@ -120,6 +123,25 @@ class TZoomView : public TControl {
   bool FWhole = true;  // the next paint draws everything
   int FMovedX = 0;     // pans since the last paint
   int FMovedY = 0;
+  // Where the area last drawn in bands is split when it is drawn again:
+  // the upper band's share of its rows, from how long each band took then
+  // (last: where it was split, and the upper band's share of the time).
+  struct TBandSplit {
+    struct Area {
+      int width = 0, height = 0;
+      double zoom = 0, offsetX = 0, offsetY = 0;
+      bool operator==(const Area&) const = default;
+    } drawn;
+    double upper = 0.5;
+    // Rows 0 to 1 from the top, and the share of a drawing's time that the
+    // rows above a split took.
+    struct Sample {
+      double split, share;
+    };
+    std::optional<Sample> last;
+  } FSplit;
+  static double NextSplit(const TBandSplit::Sample& last,
+                          const std::optional<TBandSplit::Sample>& before);
   std::unique_ptr<TBitmap> FShown;
   std::unique_ptr<TBitmap> FStrip;
   ViewImpl* FView;  // the control's widget

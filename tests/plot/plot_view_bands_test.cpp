@@ -1,14 +1,15 @@
 // The zoom view draws an area as two bands of rows on two threads: what it
 // shows is, pixel for pixel, what one drawing of the whole area onto one
 // canvas shows, whatever crosses the band's edge (wide lines, dashes thin
-// and wide, labels, fills, hatching), at any zoom and place; a pan's narrow
+// and wide, labels, fills, hatching), at any zoom and place, split at the
+// middle or where the drawings before balanced the threads; a pan's narrow
 // strip is drawn in one; and what a band's drawing raises reaches the
 // caller of Render.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <climits>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,6 +79,36 @@ class PlotViewBands : public ::testing::Test {
     DrawPlotView(Plot, 0, whole.Canvas(), area);
   }
 
+  // The last drawing's two bands share the area's rows, the upper drawn on
+  // this thread, the lower on another: where they meet.
+  int ExpectTwoBands() {
+    EXPECT_EQ(Calls.size(), 2u);
+    if (Calls.size() != 2) return -1;
+    const DrawCall& upper = Calls[0].Area.KeptTop == 0 ? Calls[0] : Calls[1];
+    const DrawCall& lower = &upper == &Calls[0] ? Calls[1] : Calls[0];
+    EXPECT_EQ(upper.Area.KeptTop, 0);
+    EXPECT_EQ(upper.Area.KeptBottom, lower.Area.KeptTop);
+    EXPECT_EQ(lower.Area.KeptBottom, upper.Area.Height);
+    EXPECT_GT(upper.Area.KeptBottom, 0);
+    EXPECT_LT(lower.Area.KeptTop, lower.Area.Height);
+    EXPECT_EQ(upper.Thread, std::this_thread::get_id());
+    EXPECT_NE(lower.Thread, std::this_thread::get_id());
+    return lower.Area.KeptTop;
+  }
+
+  // Spends so many milliseconds of this thread's processor time (which the
+  // view measures), however busy the machine.
+  static void SpinProcessor(int ms) {
+    const auto spent = [] {
+      timespec now{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    const double until = spent() + ms;
+    volatile unsigned sink = 0;
+    while (spent() < until) sink = sink + 1;
+  }
+
   static int Differences(const TBitmap& a, const TBitmap& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
     int count = 0;
@@ -124,12 +155,48 @@ TEST_F(PlotViewBands, TwoBandsOnTwoThreadsShowWhatOneDrawingShows) {
     EXPECT_GT(Ink(shown), 1000);
     EXPECT_EQ(Differences(shown, whole), 0);
     // The upper band on this thread, the lower on another.
-    ASSERT_EQ(Calls.size(), 2u);
-    std::set<std::pair<int, int>> rows;
-    for (const DrawCall& call : Calls) rows.insert({call.Area.KeptTop, call.Area.KeptBottom});
-    const int height = shown.Height(), split = height / 2;
-    EXPECT_EQ(rows, (std::set<std::pair<int, int>>{{0, split}, {split, height}}));
-    EXPECT_NE(Calls[0].Thread, Calls[1].Thread);
+    ExpectTwoBands();
+  }
+}
+
+TEST_F(PlotViewBands, AnAreaDrawnAgainIsSplitWhereItsBandsTookEqualTime) {
+  // The upper half costs more: the split moves up, and the bands still show
+  // what one drawing shows.
+  struct Case {
+    const char* title;
+    double zoom;
+    int upperSpinMs;
+  };
+  const Case cases[] = {
+      {"whole page, the upper half dearer", 1, 60},
+      {"zoomed, the upper half dearer", 4, 60},
+      {"zoomed, as the plot costs", 2.7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    View->OnDrawArea = [this, &c](TComponent*, TCanvas* canvas, const TViewArea& area) {
+      {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Calls.push_back({area, std::this_thread::get_id()});
+      }
+      if (area.KeptTop == 0) SpinProcessor(c.upperSpinMs);
+      DrawPlotView(Plot, 0, canvas, area);
+    };
+    // A new area (another shown in between): split at the middle row.
+    View->SetZoom(c.zoom * 1.5);
+    View->Render();
+    View->SetZoom(c.zoom);
+    Calls.clear();
+    View->Render();
+    const int height = View->Shown()->Height();
+    EXPECT_EQ(ExpectTwoBands(), height / 2);
+    for (int drawing = 0; drawing < 3; ++drawing) {
+      TBitmap whole;
+      RenderAndDrawWhole(whole);
+      EXPECT_EQ(Differences(*View->Shown(), whole), 0);
+      const int split = ExpectTwoBands();
+      if (c.upperSpinMs > 0) EXPECT_LT(split, height / 2);
+    }
   }
 }
 
