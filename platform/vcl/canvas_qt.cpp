@@ -551,7 +551,7 @@ struct GlyphStamp {
   struct Run {
     int dy, dx, length;
   };
-  std::vector<Run> runs;
+  std::vector<Run> runs;  // by rows, top to bottom
 };
 
 struct StampKey {
@@ -757,7 +757,7 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
     if (Outside(std::span<const TPointF>(&at, 1), Extent(), reach)) return;
   }
   vcl_qt::EnsureGuiApplication();
-  const std::lock_guard<std::mutex> hold(TextLock());
+  std::unique_lock<std::mutex> hold(TextLock());
   const LabelFace& face = Labels(FaceIndex(layout));
   const QList<uint> characters = drawn.toUcs4();
   const std::vector<double> starts = CharacterStarts(face, characters);
@@ -795,7 +795,7 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
   // and turn, its origin on the nearest pixel; the font engine would render
   // every glyph afresh for each new size and turn. A vector picture gets
   // real text, to search and select.
-  if (!smooth && StampLabel(face.index, characters, starts, place)) return;
+  if (!smooth && StampLabel(face.index, characters, starts, place, hold)) return;
   QPainter* painter = BeginPaint();
   if (painter == nullptr) return;
   painter->save();
@@ -814,7 +814,8 @@ void QtCanvas::TextOutF(TPointF at, const AnsiString& text, const TTextLayout& l
 }
 
 bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
-                          const std::vector<double>& starts, const QTransform& place) {
+                          const std::vector<double>& starts, const QTransform& place,
+                          std::unique_lock<std::mutex>& textLock) {
   const LabelFace& face = Labels(faceIndex);
   const QTransform shape(place.m11(), place.m12(), place.m21(), place.m22(), 0, 0);
   std::vector<std::shared_ptr<const GlyphStamp>> stamps;
@@ -822,6 +823,9 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
     stamps.push_back(StampFor(face, c, shape));
     if (!stamps.back()) return false;
   }
+  // The stamps are this label's own now: another thread's labels may be
+  // looked up while these are set.
+  textLock.unlock();
   QImage& image = *Raster();
   const QRgb colour = PenPixel();
   uchar* const bits = image.bits();
@@ -833,11 +837,15 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
     if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
     const int ox = static_cast<int>(std::floor(origin.x() + 0.5));
     const int oy = static_cast<int>(std::floor(origin.y() + 0.5));
-    for (const GlyphStamp::Run& run : stamps[i]->runs) {
-      const int y = oy + run.dy;
-      if (y < box.top() || y > box.bottom()) continue;
-      const int from = std::max(ox + run.dx, box.left());
-      const int to = std::min(ox + run.dx + run.length, box.right() + 1);
+    // Runs come row by row: only the rows within the box are visited.
+    const std::vector<GlyphStamp::Run>& runs = stamps[i]->runs;
+    auto run = std::lower_bound(
+        runs.begin(), runs.end(), box.top() - oy,
+        [](const GlyphStamp::Run& r, int dy) { return r.dy < dy; });
+    for (; run != runs.end() && oy + run->dy <= box.bottom(); ++run) {
+      const int y = oy + run->dy;
+      const int from = std::max(ox + run->dx, box.left());
+      const int to = std::min(ox + run->dx + run->length, box.right() + 1);
       if (from >= to) continue;
       FillPixels(reinterpret_cast<QRgb*>(bits + y * stride) + from, to - from, colour);
       left = std::min(left, from);

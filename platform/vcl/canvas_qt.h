@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "platform/vcl/graphics.h"
@@ -62,8 +63,10 @@ class QtCanvas : public TCanvas {
   // Sets a label's characters on the raster from stamps kept per size and
   // turn; false (nothing set) when a character is too large to keep.
   // `starts`: where each character begins at the face's reference size.
+  // Called with the text lock held, which it lets go once it has the stamps
+  // (but when it returns false).
   bool StampLabel(int faceIndex, const QList<uint>& characters, const std::vector<double>& starts,
-                  const QTransform& place);
+                  const QTransform& place, std::unique_lock<std::mutex>& textLock);
   // One-pixel polylines set pixel by pixel: solid, or dashed by the pen's
   // DashLengths (false, nothing set, for a pattern finer than a pixel).
   void ThinPolylineOnRaster(QImage& image, std::span<const TPointF> points);
