@@ -89,14 +89,30 @@ bool ClipSegment(QLineF& line, const QRectF& box) {
   return true;
 }
 
-// Sets `count` pixels from `at` on: four to a store, which the compiler
-// makes one wide store without being told the processor.
-void FillPixels(QRgb* at, int count, QRgb colour) {
+// Sets `count` pixels from `at` on, in stores of four, two or one pixels
+// that overlap as the count needs. A wide line's rows are a few pixels each,
+// their count changing by one from row to row: a loop over them would be
+// mispredicted at every row, while a line's counts mostly stay within one of
+// these classes. The compiler makes a store of four one wide store without
+// being told the processor.
+[[gnu::always_inline]] inline void FillPixels(QRgb* at, int count, QRgb colour) {
   typedef std::uint32_t Four __attribute__((vector_size(16)));
+  typedef std::uint32_t Two __attribute__((vector_size(8)));
   const Four four = {colour, colour, colour, colour};
-  int i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(at + i, &four, sizeof four);
-  for (; i < count; ++i) at[i] = colour;
+  const Two two = {colour, colour};
+  if (count > 8) {
+    for (int i = 0; i + 4 < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+    std::memcpy(at + count - 4, &four, sizeof four);
+  } else if (count > 4) {
+    std::memcpy(at, &four, sizeof four);
+    std::memcpy(at + count - 4, &four, sizeof four);
+  } else if (count > 2) {
+    std::memcpy(at, &two, sizeof two);
+    std::memcpy(at + count - 2, &two, sizeof two);
+  } else if (count > 0) {
+    at[0] = colour;
+    at[count - 1] = colour;
+  }
 }
 
 // Canvas text is Unicode (UTF-8): a caller decodes text from elsewhere, such
@@ -1044,6 +1060,26 @@ class Capsule {
     return left <= right;
   }
 
+  // Rows whose centres lie within the radius of a disc, a row more to each
+  // side (clear of rounding): Row must add the disc there. Elsewhere a
+  // segment that runs neither along nor across the rows is its band alone,
+  // and BandRow gives what Row gives.
+  bool Slanted() const { return band_ && std::isinf(riseFrom_) && std::isinf(riseTo_); }
+  void DiscRows(bool atEnd, double& first, double& last) const {
+    const double y = atEnd ? b_.y() : a_.y();
+    first = std::floor(y - radius_ - 0.5) - 1;
+    last = std::ceil(y + radius_ - 0.5) + 1;
+  }
+  bool HasEndDisc() const { return endDisc_; }
+  bool BandRow(double centre, double& left, double& right) const {
+    const double rise = centre - a_.y();
+    const double from = std::max(left_.At(rise), left2_.At(rise));
+    const double to = std::min(right_.At(rise), right2_.At(rise));
+    left = a_.x() + from;
+    right = a_.x() + to;
+    return from <= to;
+  }
+
  private:
   // x - a.x as a linear function of the rise; unbounded by default.
   struct Edge {
@@ -1109,16 +1145,19 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
     // Only the rows where the part of the segment near the box's columns
     // lies: a pixel within the radius of the segment is within it of that
     // part. A narrow strip (a pan) crossed by long lines costs what it shows.
+    if (std::max(a.y(), b.y()) < nearBox.top() || std::min(a.y(), b.y()) > nearBox.bottom() ||
+        std::max(a.x(), b.x()) < nearBox.left() || std::min(a.x(), b.x()) > nearBox.right()) {
+      return;  // most segments of a long line miss a band's rows by far
+    }
     QLineF near(a, b);
-    if (!ClipSegment(near, nearBox)) return;
+    if (!(nearBox.contains(a) && nearBox.contains(b)) && !ClipSegment(near, nearBox)) return;
     const Capsule capsule(a, b, radius, endDisc);
     const double rowsFrom = std::max(capsule.Top(), std::min(near.y1(), near.y2()) - radius);
     const double rowsTo = std::min(capsule.Bottom(), std::max(near.y1(), near.y2()) + radius);
     const int y0 = static_cast<int>(std::max(std::ceil(rowsFrom - 0.5), firstRow));
     const int y1 = static_cast<int>(std::min(std::floor(rowsTo - 0.5), lastRow));
-    for (int y = y0; y <= y1; ++y) {
-      double from = 0, to = 0;
-      if (!capsule.Row(y + 0.5, from, to)) continue;
+    // Sets the pixels of row y whose centres lie from `from` to `to`.
+    const auto setRow = [&](int y, double from, double to) {
       // ceil and floor, exact for what is within a column of the box,
       // without the library's care for every double: this runs for every
       // row of every segment.
@@ -1127,12 +1166,43 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
       int x0 = static_cast<int>(fromCentre), x1 = static_cast<int>(toCentre);
       x0 = std::max(x0 + (x0 < fromCentre), box.left());
       x1 = std::min(x1 - (x1 > toCentre), box.right());
-      if (x0 > x1) continue;
+      if (x0 > x1) return;
       FillPixels(bits + y * stride + x0, x1 - x0 + 1, colour);
       left = std::min(left, x0);
       right = std::max(right, x1);
       top = std::min(top, y);
       bottom = std::max(bottom, y);
+    };
+    // The rows near a disc go through Row; those between, the most of a
+    // long segment, through BandRow without a test per row.
+    double discFrom[2] = {1, 1}, discTo[2] = {0, 0};  // none
+    if (capsule.Slanted()) {
+      capsule.DiscRows(false, discFrom[0], discTo[0]);
+      if (capsule.HasEndDisc()) capsule.DiscRows(true, discFrom[1], discTo[1]);
+    } else {
+      discFrom[0] = y0;  // all of them
+      discTo[0] = y1;
+    }
+    for (int y = y0; y <= y1;) {
+      double end = y1;  // the last row of this kind
+      bool nearDisc = false;
+      for (int d = 0; d < 2; ++d) {
+        if (y >= discFrom[d] && y <= discTo[d]) {
+          nearDisc = true;
+        } else if (discFrom[d] > y) {
+          end = std::min(end, discFrom[d] - 1);
+        }
+      }
+      if (nearDisc) {
+        double from = 0, to = 0;
+        if (capsule.Row(y + 0.5, from, to)) setRow(y, from, to);
+        ++y;
+        continue;
+      }
+      for (const int last = static_cast<int>(end); y <= last; ++y) {
+        double from = 0, to = 0;
+        if (capsule.BandRow(y + 0.5, from, to)) setRow(y, from, to);
+      }
     }
   };
   if (dashed) {
