@@ -4,9 +4,12 @@
 // zoomed 8 times about the centre, and one pan step (what one arrow key
 // redraws: the view's pixels moved and a 48-pixel strip drawn). Goals: 50,
 // 50 and 16 ms: the goals are wall time ("Time"); the view draws in two
-// bands on two threads, and "CPU" is what both threads spent. The peak
-// resident memory is the counter PeakRssMB, the recording's memory
-// RecordingMB.
+// bands on two threads, and "CPU" is what both threads spent. WholePage and
+// ZoomedView draw the same area again (as a new plot or tint does), which
+// the view splits where the drawings before balanced the threads; the
+// Afresh ones draw a new area each time (a zoom), split at the middle row.
+// The peak resident memory is the counter PeakRssMB, the recording's
+// memory RecordingMB.
 //
 // ViewMemory (run first, before the others have used and freed memory)
 // measures what the view holds: the growth of the resident memory from a
@@ -158,6 +161,25 @@ void ZoomedView(benchmark::State& state) {
   Finish(state, fixture);
 }
 BENCHMARK(ZoomedView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same views, each drawing a new area (the view's zoom moved by a hair
+// and back), which the view splits at the middle row: WholePage and
+// ZoomedView draw one area again and again, split where the drawings
+// before balanced the two threads.
+void DrawAfresh(benchmark::State& state, double zoom) {
+  ViewFixture fixture;
+  int turn = 0;
+  for (auto _ : state) {
+    // Below 1 the whole page keeps the viewport's size (no scroll bars).
+    fixture.view->SetZoom(zoom * (turn++ % 2 == 0 ? 1 : 0.9999));
+    fixture.view->Render();
+  }
+  Finish(state, fixture);
+}
+void WholePageAfresh(benchmark::State& state) { DrawAfresh(state, 1); }
+BENCHMARK(WholePageAfresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+void ZoomedViewAfresh(benchmark::State& state) { DrawAfresh(state, 8); }
+BENCHMARK(ZoomedViewAfresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Back and forth by one arrow key's step, so that every step pans.
 void PanStep(benchmark::State& state) {
