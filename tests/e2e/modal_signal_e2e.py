@@ -33,22 +33,27 @@ def click(session, window, point):
     session.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
 
 
-def press_until_shown(session, window, pid, key, what):
-    """Presses the key until a window other than the main one is up.
+def press_until(session, target, key, what, probe):
+    """Sends the key to the target window until probe() is true; its result.
 
-    Without a window manager the window takes the keyboard focus only when
+    Without a window manager a window takes the keyboard focus only when
     asked to, and a key that comes before then is lost; so the key is sent
     again. Once a modal window is up, a key sent to the main window is not
     taken, so a late first key cannot open a second one.
     """
-    for _ in range(5):
-        session.run(["xdotool", "windowfocus", "--sync", window], check=False)
-        session.run(["xdotool", "key", "--window", window, key])
+    for attempt in range(5):
+        session.run(["xdotool", "windowfocus", "--sync", target], check=False)
+        # A key that closes the target leaves its release no window.
+        session.run(["xdotool", "key", "--window", target, key], check=False)
         try:
-            return new_window(session, pid, window, what, 3)
+            return wait_until(what, probe, 3 if attempt < 4 else 10)
         except Failure:
-            pass
-    return new_window(session, pid, window, what)
+            if attempt == 4:
+                raise
+
+
+def others_shown(session, pid, main_window):
+    return lambda: (visible_windows(session, pid) - {main_window}) or None
 
 
 def open_display_dialog(session, window):
@@ -60,29 +65,19 @@ def open_print_dialog(session, window):
 
 
 def open_line_settings(session, window, pid):
-    press_until_shown(session, window, pid, "ctrl+l", "a window after Ctrl+L")
+    press_until(session, window, "ctrl+l", "a window after Ctrl+L", others_shown(session, pid, window))
 
 
 def confirm_warning_then_open_line_settings(session, window, pid):
-    press_until_shown(session, window, pid, "ctrl+l", "the warning about the settings file")
+    what = "the warning about the settings file"
+    box = sorted(press_until(session, window, "ctrl+l", what, others_shown(session, pid, window)))[0]
     time.sleep(0.5)
-    box = new_window(session, pid, window, "the warning about the settings file")
-    for attempt in range(5):
-        session.run(["xdotool", "windowfocus", "--sync", box], check=False)
-        # The box may be gone before the key's release is sent to it.
-        session.run(["xdotool", "key", "--window", box, "Return"], check=False)
-        try:
-            wait_until("the warning to close", lambda: box not in visible_windows(session, pid), 3 if attempt < 4 else 10)
-            break
-        except Failure:
-            if attempt == 4:
-                raise
+    press_until(session, box, "Return", "the warning to close", lambda: box not in visible_windows(session, pid))
     time.sleep(0.5)
 
 
-def new_window(session, pid, main_window, what, timeout=15):
-    shown = wait_until(what, lambda: (visible_windows(session, pid) - {main_window}) or None, timeout)
-    return sorted(shown)[0]
+def new_window(session, pid, main_window, what):
+    return sorted(wait_until(what, others_shown(session, pid, main_window), 15))[0]
 
 
 def cpu_seconds(pid):
