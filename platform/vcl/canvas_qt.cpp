@@ -142,6 +142,21 @@ void QtCanvas::LineTo(int x, int y) {
 
 namespace {
 
+// What a run of drawing set, told to Touched once.
+struct TouchedBox {
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  // Pixels from..to of row y.
+  void AddRun(int y, int from, int to) {
+    left = std::min(left, from);
+    right = std::max(right, to);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  void Add(int x, int y) { AddRun(y, x, x); }
+  bool Any() const { return right >= left; }
+  QRect Rect() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+};
+
 // The pixels that raster drawing may set: the buffer and the box (the
 // image's, within the canvas's clip).
 struct RasterRows {
@@ -149,22 +164,15 @@ struct RasterRows {
       : bits(image.bits()),  // detaches once, not per line
         stride(image.bytesPerLine()),
         box(extent & image.rect()) {}
+  // One pixel, when it lies within the box.
+  void Set(int x, int y, QRgb colour, TouchedBox& touched) const {
+    if (!box.contains(x, y)) return;
+    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+    touched.Add(x, y);
+  }
   uchar* bits;
   qsizetype stride;
   QRect box;
-};
-
-// What a run of drawing set, told to Touched once.
-struct TouchedBox {
-  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-  void Add(int x, int y) {
-    left = std::min(left, x);
-    right = std::max(right, x);
-    top = std::min(top, y);
-    bottom = std::max(bottom, y);
-  }
-  bool Any() const { return right >= left; }
-  QRect Rect() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
 };
 
 // Narrows the steps first..last of a line to those whose minor coordinate,
@@ -847,7 +855,7 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   const QRect box = Extent() & image.rect();
-  int left = box.right() + 1, top = box.bottom() + 1, right = -1, bottom = -1;
+  TouchedBox touched;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
     const QPointF origin = place.map(QPointF(starts[i], 0));
     if (!(std::abs(origin.x()) < kFarAway && std::abs(origin.y()) < kFarAway)) continue;
@@ -864,13 +872,10 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
       const int to = std::min(ox + run->dx + run->length, box.right() + 1);
       if (from >= to) continue;
       FillPixels(reinterpret_cast<QRgb*>(bits + y * stride) + from, to - from, colour);
-      left = std::min(left, from);
-      right = std::max(right, to - 1);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      touched.AddRun(y, from, to - 1);
     }
   }
-  if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
+  if (touched.Any()) Touched(touched.Rect());
   return true;
 }
 
@@ -898,11 +903,7 @@ void QtCanvas::ThinPolylineOnRaster(QImage& image, std::span<const TPointF> poin
     x0 = x1;
     y0 = y1;
   }
-  // The end pixel, which a line leaves out.
-  if (raster.box.contains(x0, y0)) {
-    reinterpret_cast<QRgb*>(raster.bits + y0 * raster.stride)[x0] = colour;
-    touched.Add(x0, y0);
-  }
+  raster.Set(x0, y0, colour, touched);  // the end pixel, which a line leaves out
   if (touched.Any()) Touched(touched.Rect());
 }
 
@@ -996,10 +997,7 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
   WalkDashes(points, pattern, period, reach, [&](QPointF p, QPointF q) {
     const int x1 = PixelOf(q.x()), y1 = PixelOf(q.y());
     SetThinLine(raster, PixelOf(p.x()), PixelOf(p.y()), x1, y1, solid, colour, touched);
-    if (raster.box.contains(x1, y1)) {
-      reinterpret_cast<QRgb*>(raster.bits + y1 * raster.stride)[x1] = colour;
-      touched.Add(x1, y1);
-    }
+    raster.Set(x1, y1, colour, touched);
   });
   if (touched.Any()) Touched(touched.Rect());
   return true;
@@ -1138,7 +1136,7 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   const double firstColumn = box.left(), lastColumn = box.right();
   QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
   const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  int left = box.right() + 1, right = -1, top = box.bottom() + 1, bottom = -1;
+  TouchedBox touched;
   const QRectF nearBox = QRectF(box).adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
   const auto segment = [&](QPointF a, QPointF b, bool endDisc) {
     if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
@@ -1168,10 +1166,7 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
       x1 = std::min(x1 - (x1 > toCentre), box.right());
       if (x0 > x1) return;
       FillPixels(bits + y * stride + x0, x1 - x0 + 1, colour);
-      left = std::min(left, x0);
-      right = std::max(right, x1);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      touched.AddRun(y, x0, x1);
     };
     // The rows near a disc go through Row; those between, the most of a
     // long segment, through BandRow without a test per row.
@@ -1225,7 +1220,7 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
       from = to;
     }
   }
-  if (right >= left) Touched(QRect(QPoint(left, top), QPoint(right, bottom)));
+  if (touched.Any()) Touched(touched.Rect());
   return true;
 }
 

@@ -28,6 +28,17 @@ using Bytes = std::unique_ptr<std::uint8_t[]>;
 // picture is not held twice.
 constexpr std::size_t kWholeImageBytes = std::size_t{64} << 20;
 
+// The colour's index in the palette, where a new colour is added; false
+// when it is new and the palette full.
+bool IndexOf(std::vector<QRgb>& palette, QRgb colour, std::size_t& index) {
+  index = static_cast<std::size_t>(std::find(palette.begin(), palette.end(), colour) -
+                                   palette.begin());
+  if (index < palette.size()) return true;
+  if (palette.size() == kMaxPaletteSize) return false;
+  palette.push_back(colour);
+  return true;
+}
+
 // Where the run of row[x]'s pixel that begins at x ends. Sixteen pixels are
 // compared at a time where the processor has vector registers, eight as four
 // words whose differences are or-ed together: one branch for 64 or 32 bytes
@@ -76,13 +87,8 @@ bool IndexImage(const QImage& image, std::vector<QRgb>& palette, Bytes& indexes)
     while (x < width) {
       const QRgb pixel = row[x];
       const int end = RunEnd(row, x, width);
-      const QRgb colour = pixel | 0xFF000000u;
       std::size_t index = 0;
-      while (index < palette.size() && palette[index] != colour) ++index;
-      if (index == palette.size()) {
-        if (palette.size() == kMaxPaletteSize) return false;
-        palette.push_back(colour);
-      }
+      if (!IndexOf(palette, pixel | 0xFF000000u, index)) return false;
       std::memset(out + x, static_cast<int>(index), static_cast<std::size_t>(end - x));
       x = end;
     }
@@ -166,10 +172,8 @@ class PackedImage {
       const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       for (int x = 0; x < width_;) {
         const int end = RunEnd(row, x, width_);
-        if (!Known(palette, row[x] | 0xFF000000u)) {
-          if (palette.size() == kMaxPaletteSize) return kTooManyColours;
-          palette.push_back(row[x] | 0xFF000000u);
-        }
+        std::size_t index = 0;
+        if (!IndexOf(palette, row[x] | 0xFF000000u, index)) return kTooManyColours;
         x = end;
       }
     }
@@ -188,15 +192,12 @@ class PackedImage {
       int x = 0;
       while (x < width_) {
         const int end = RunEnd(row, x, width_);
-        const QRgb colour = row[x] | 0xFF000000u;
+        const std::size_t colours = palette.size();
         std::size_t index = 0;
-        while (index < palette.size() && palette[index] != colour) ++index;
-        if (index == palette.size()) {
-          if (palette.size() == kMaxPaletteSize) return kTooManyColours;
-          palette.push_back(colour);
-          if (BitDepthFor(palette.size()) > depth_ && !Deepen(BitDepthFor(palette.size()), y, x)) {
-            return kTooLarge;
-          }
+        if (!IndexOf(palette, row[x] | 0xFF000000u, index)) return kTooManyColours;
+        if (palette.size() > colours && BitDepthFor(palette.size()) > depth_ &&
+            !Deepen(BitDepthFor(palette.size()), y, x)) {
+          return kTooLarge;
         }
         SetRun(Row(y) + 1, x, end, static_cast<unsigned>(index));
         x = end;
@@ -214,9 +215,6 @@ class PackedImage {
   // Every this many rows are looked at for the palette before packing.
   static constexpr int kSampleStep = 16;
 
-  static bool Known(const std::vector<QRgb>& palette, QRgb colour) {
-    return std::find(palette.begin(), palette.end(), colour) != palette.end();
-  }
 
   std::uint8_t* Row(int y) { return rows_.get() + stride_ * static_cast<std::size_t>(y); }
 

@@ -286,11 +286,8 @@ double TZoomView::NextSplit(const TBandSplit::Sample& last,
                             const std::optional<TBandSplit::Sample>& before) {
   TBandSplit::Sample low{0, 0}, high{1, 1};
   (last.share < 0.5 ? low : high) = last;
-  if (before && before->share < 0.5 && before->split > low.split && before->split < high.split) {
-    low = *before;
-  } else if (before && before->share >= 0.5 && before->split > low.split &&
-             before->split < high.split) {
-    high = *before;
+  if (before && before->split > low.split && before->split < high.split) {
+    (before->share < 0.5 ? low : high) = *before;
   }
   if (!(high.share > low.share)) return last.split;
   constexpr double kLeast = 0.05;
