@@ -55,8 +55,10 @@ TDialect TPlotBytes::Resolve(TDialect Asked) const {
              : TDialect::Plotix;
 }
 
-void TPlotBytes::FailReadBeyondEnd() const {
+void TPlotBytes::FailReadBeyondEnd() const { FailReadBeyondEnd(FFileName); }
+
+void TPlotBytes::FailReadBeyondEnd(const AnsiString& FileName) {
   TByteFile file;
-  AssignFile(file, FFileName);
+  AssignFile(file, FileName);
   ::FailReadBeyondEnd(file);
 }

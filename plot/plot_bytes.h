@@ -36,6 +36,8 @@ class TPlotBytes {
   // Raises what a reader of the file raises when the file ends where a byte
   // must follow ("Read beyond end of file: NAME", ReadBeyondEndCode).
   [[noreturn]] void FailReadBeyondEnd() const;
+  // The same for the file FileName, for a holder that no longer keeps its bytes.
+  [[noreturn]] static void FailReadBeyondEnd(const AnsiString& FileName);
 
  private:
   AnsiString FFileName;

@@ -246,20 +246,21 @@ TStandardPlot::TStandardPlot(const AnsiString& FileName, TPlotFrame Frame,
     : TStandardPlot(TPlotBytes::Read(FileName), Frame, RecordingLimit) {}
 
 TStandardPlot::TStandardPlot(const TPlotBytes& Plot, TPlotFrame Frame, std::size_t RecordingLimit)
-    : FPlot(Plot), FFrame(Frame), FRecording(RecordingLimit) {
-  FRecording.ExpectInput(FPlot.Bytes().size());
+    : FFileName(Plot.FileName()), FFrame(Frame), FRecording(RecordingLimit) {
+  FRecording.ExpectInput(Plot.Bytes().size());
   MeasuringSink measure;
   MeasureAndRecordSink both(measure, FRecording);
-  FTruncated = Interpret(FPlot, both, Frame, &measure.Interpreter);
+  FTruncated = Interpret(Plot, both, Frame, &measure.Interpreter);
   FPages = measure.Boxes(Frame);
   FPagesInFile = std::max(measure.Pages().size(), FPages.size());
+  if (!Recorded()) FPlot = Plot;
 }
 
 void TStandardPlot::Draw(const TBeginPage& beginPage) const { Replay(beginPage, nullptr); }
 
 void TStandardPlot::Replay(const TBeginPage& beginPage, const hpgl::Bounds* cull) const {
   if (!Recorded()) {
-    DrawStandardPlot(FPlot, FFrame, beginPage);
+    DrawStandardPlot(*FPlot, FFrame, beginPage);
     return;
   }
   {
@@ -271,7 +272,7 @@ void TStandardPlot::Replay(const TBeginPage& beginPage, const hpgl::Bounds* cull
     }
     sink.BeginIfNone();
   }
-  if (FTruncated) FPlot.FailReadBeyondEnd();
+  if (FTruncated) TPlotBytes::FailReadBeyondEnd(FFileName);
 }
 
 void TStandardPlot::DrawPart(std::size_t Page, const TPageTarget& Target) const {

@@ -98,7 +98,8 @@ inline constexpr std::size_t kMaxPlotPages = 1000;
 // A standard file, read and interpreted once: the box of each page, and the
 // drawing, recorded (hpgl::CompactRecording) to be drawn once the boxes have
 // placed the pages. When the recording would pass RecordingLimit bytes it is
-// dropped, and Draw interprets the bytes again (as DrawStandardPlot).
+// dropped, and Draw interprets the bytes again (as DrawStandardPlot); only
+// then does the plot keep the file's bytes.
 class TStandardPlot {
  public:
   // Reads the file to its end and closes it. Raises EInOutError when the file
@@ -147,7 +148,10 @@ class TStandardPlot {
   // Draw, leaving out the recording's runs that miss `cull` (plotter units).
   void Replay(const TBeginPage& beginPage, const hpgl::Bounds* cull) const;
 
-  TPlotBytes FPlot;
+  AnsiString FFileName;
+  // The file's bytes, kept only when the recording overflowed: Draw then
+  // interprets them again. A recorded plot does not need them.
+  std::optional<TPlotBytes> FPlot;
   TPlotFrame FFrame;
   std::vector<hpgl::Bounds> FPages;
   std::size_t FPagesInFile = 1;

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/file_read.h"
 #include "platform/vcl/forms.h"
+#include "platform/win32/handles.h"
 #include "plot/plot_view.h"
 #include "settings/settings_texts.h"
 #include "window/display_texts.h"
@@ -23,6 +24,12 @@ std::string BaseNameOf(const std::string& name) {
   const std::size_t slash = name.find_last_of("\\/");
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
+
+// Reading a plot frees about as much memory as its recording keeps (the
+// recording's streams grow by doubling, the interpreter's own work), and
+// the plot it replaces frees its recording. The allocator would keep all of
+// it, and the window would go on holding the reading's peak.
+void GiveBackFreedMemory() { HeapCompact(GetProcessHeap(), 0); }
 
 }  // namespace
 
@@ -114,6 +121,7 @@ void TForm1::ViewDisplayed(std::unique_ptr<TStandardPlot> Plot, std::optional<TP
   FViewPage = 0;
   ShowViewOrImage();
   if (ViewShown()) View1->ShowWhole();
+  GiveBackFreedMemory();
 }
 
 void TForm1::ShowViewOrImage() {
@@ -122,6 +130,7 @@ void TForm1::ShowViewOrImage() {
     // "全体表示" turned on after a standard display: read the file for the view.
     try {
       FViewPlot = std::make_unique<TStandardPlot>(FDisplayedFile, TPlotFrame::Extents);
+      GiveBackFreedMemory();
     } catch (const EInOutError&) {
       FViewPlot.reset();  // the picture stays; the file went away
     }
@@ -250,12 +259,16 @@ void TForm1::OverlayClick(TComponent*) {
 
 void TForm1::OverlayPlotFile(const AnsiString& FileName) {
   RemoveOverlay();
-  const TPlotBytes bytes = TPlotBytes::Read(FileName);
-  if (bytes.Resolve(TDialect::Auto) != TDialect::Standard &&
-      DisplaySettings().Dialect != TDialect::Standard) {
-    throw Exception(Substitute(display_texts::Tr(display_texts::OverlayNeedsStandard), {FileName}));
+  {
+    const TPlotBytes bytes = TPlotBytes::Read(FileName);
+    if (bytes.Resolve(TDialect::Auto) != TDialect::Standard &&
+        DisplaySettings().Dialect != TDialect::Standard) {
+      throw Exception(
+          Substitute(display_texts::Tr(display_texts::OverlayNeedsStandard), {FileName}));
+    }
+    FOverlayPlot = std::make_unique<TStandardPlot>(bytes, TPlotFrame::Extents);
   }
-  FOverlayPlot = std::make_unique<TStandardPlot>(bytes, TPlotFrame::Extents);
+  GiveBackFreedMemory();
   FOverlayFile = FileName;
   View1->Changed();
 }

@@ -53,6 +53,15 @@ void Sleep(DWORD milliseconds);
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);  // returns nullptr on success
 
+// The process's heap: the run-time library's allocator, the one heap there is.
+HANDLE GetProcessHeap();
+// Gives the pages of the heap's freed blocks back to the system. An
+// allocator keeps what a program frees for its next requests, so after a
+// large piece of work (a plot read and interpreted) the process would go on
+// holding its peak. Returns the largest free block still committed: 0, as
+// none is left whole; 0 with ERROR_INVALID_HANDLE for another handle.
+std::size_t HeapCompact(HANDLE heap, DWORD flags);
+
 // A critical section: recursive for its owning thread, like the system's.
 struct CRITICAL_SECTION {
   void* impl = nullptr;

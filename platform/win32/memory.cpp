@@ -1,8 +1,11 @@
-// GlobalAlloc and GlobalFree, fixed blocks only.
+// GlobalAlloc and GlobalFree, fixed blocks only; the process heap's
+// compaction.
 //
 // Live blocks are kept in a set, so freeing a block twice, or something that
 // never came from GlobalAlloc, fails with ERROR_INVALID_HANDLE instead of
 // corrupting the heap.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -21,6 +24,10 @@ LiveBlocks& Blocks() {
   static LiveBlocks* blocks = new LiveBlocks;  // outlives threads still freeing at exit
   return *blocks;
 }
+
+// Away from every kernel handle's value (see handle_space.h) and from
+// INVALID_HANDLE_VALUE.
+constexpr HANDLE kProcessHeap = 0xFFFFFFFDu;
 
 }  // namespace
 
@@ -66,4 +73,17 @@ std::size_t LiveGlobalBlockCount() {
   LiveBlocks& live = Blocks();
   std::lock_guard<std::mutex> guard(live.lock);
   return live.blocks.size();
+}
+
+HANDLE GetProcessHeap() { return kProcessHeap; }
+
+std::size_t HeapCompact(HANDLE heap, DWORD /*flags*/) {
+  if (heap != kProcessHeap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  // Every arena's free pages, not only the top of the main one.
+  ::malloc_trim(0);
+  SetLastError(ERROR_SUCCESS);
+  return 0;
 }

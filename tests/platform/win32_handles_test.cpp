@@ -1,8 +1,13 @@
 // Handles, events and waits, last error, critical sections, global memory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <set>
 #include <thread>
@@ -416,6 +421,56 @@ TEST(GlobalFree, RefusesMemoryItDidNotHandOut) {
   EXPECT_EQ(GlobalFree(&onStack), &onStack);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(GlobalFree(nullptr), nullptr);
+}
+
+// --- The process heap -----------------------------------------------------------
+
+// The resident memory of the process, in bytes.
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(HeapCompact, GivesFreedBlocksInsideTheHeapBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocator keeps its own heap";
+#else
+  // 16 MiB of blocks small enough to come from the heap itself, each
+  // followed by a small one that stays, so that freeing them leaves holes
+  // inside the heap that the allocator does not give back on its own.
+  constexpr std::size_t kBlock = 64 * 1024, kCount = 256;
+  std::vector<char*> blocks, fences;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+    fences.push_back(static_cast<char*>(std::malloc(64)));
+    std::memset(blocks.back(), 1, kBlock);
+    for (std::size_t at = 0; at < kBlock; at += 4096) written += blocks.back()[at];
+  }
+  ASSERT_EQ(written, kCount * kBlock / 4096);
+  for (char* block : blocks) std::free(block);
+  const std::size_t before = ResidentBytes();
+
+  SetLastError(ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(HeapCompact(GetProcessHeap(), 0), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  const std::size_t after = ResidentBytes();
+  EXPECT_GT(before, after + kBlock * kCount * 3 / 4)
+      << "resident before " << before << ", after " << after;
+  for (char* fence : fences) std::free(fence);
+#endif
+}
+
+TEST(HeapCompact, RefusesAHandleThatIsNoHeap) {
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (HANDLE handle : {event, INVALID_HANDLE_VALUE, HANDLE{0}}) {
+    SetLastError(0);
+    EXPECT_EQ(HeapCompact(handle, 0), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  CloseHandle(event);
 }
 
 TEST(GlobalAlloc, BlocksAreDistinctAcrossThreads) {

@@ -11,13 +11,14 @@
 // The peak resident memory is the counter PeakRssMB, the recording's
 // memory RecordingMB.
 //
-// ViewMemory (run first, before the others have used and freed memory)
-// measures what the view holds: the growth of the resident memory from a
-// shown window with an empty view to the same window after the file was
-// read and its view drawn whole, zoomed, panned and whole again. The bound
-// is the recording plus two view-sized images (BoundMB); the file's bytes,
-// which the plot keeps beside its recording, are FileMB; ReadMB is the
-// growth once the file is read, before the view draws.
+// ViewMemory (run first and once, before the others have used and freed
+// memory) measures what the view holds: the growth of the resident memory
+// from a shown window with an empty view to the same window after the file
+// was read (and the freed memory given back, as the window does) and its
+// view drawn whole, zoomed, panned and whole again. The bound is the
+// recording plus two view-sized images (BoundMB); FileMB is the file's size
+// (a recorded plot does not keep its bytes); ReadMB is the growth once the
+// file is read, before the view draws.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/zoom_view.h"
+#include "platform/win32/handles.h"
 #include "plot/plot_view.h"
 
 namespace {
@@ -91,6 +93,7 @@ void ViewMemory(benchmark::State& state) {
   const double baseline = ResidentMB();
   for (auto _ : state) {
     plot = std::make_unique<TStandardPlot>(file.string(), TPlotFrame::Extents);
+    HeapCompact(GetProcessHeap(), 0);  // as the window does once it has read a plot
     state.counters["ReadMB"] = ResidentMB() - baseline;
     view->Changed();
     view->Render();
@@ -113,7 +116,9 @@ void ViewMemory(benchmark::State& state) {
   state.counters["FileMB"] = fs::file_size(file) / 1048576.0;
   delete form;
 }
-BENCHMARK(ViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Once a process: a second run would find the heap and the pixel memory
+// that the first left, and show less than a view costs.
+BENCHMARK(ViewMemory)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 // A shown window holding a 1600 x 1200 view of the file's first page.
 struct ViewFixture {
