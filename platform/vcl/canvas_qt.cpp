@@ -21,6 +21,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/vcl/bitmap_impl.h"
 #include "platform/vcl/qt_bridge.h"
 
@@ -1005,49 +1009,261 @@ bool QtCanvas::DashThinPolylineOnRaster(QImage& image, std::span<const TPointF> 
 
 namespace {
 
+// floor and ceil of a number far within 64 bits, without the library's care
+// for every double: a wide line asks them for every segment.
+[[gnu::always_inline]] inline double FloorOf(double v) {
+  const double t = static_cast<double>(static_cast<std::int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+[[gnu::always_inline]] inline double CeilOf(double v) {
+  const double t = static_cast<double>(static_cast<std::int64_t>(v));
+  return t < v ? t + 1 : t;
+}
+
+// Sets pixels x0..x1 of a row: a wide line's rows are mostly four or fewer,
+// set by four stores that overlap as the count needs, without a branch that
+// the counts' changes from row to row would mispredict.
+[[gnu::always_inline]] inline void SetRun(QRgb* row, int x0, int x1, QRgb colour) {
+  if (x1 - x0 < 4) {
+    row[x0] = colour;
+    row[x1] = colour;
+    row[std::min(x0 + 1, x1)] = colour;
+    row[std::max(x1 - 1, x0)] = colour;
+  } else {
+    FillPixels(row + x0, x1 - x0 + 1, colour);
+  }
+}
+
+// Where a wide line's runs go: the rows of an image within a box. It keeps
+// what it set, told to Touched once a polyline. (Its numbers are of other
+// types than the pixels, which the compiler then knows that no pixel
+// overwrites: they stay in registers.)
+class RowRuns {
+ public:
+  RowRuns(QImage& image, const QRect& box, QRgb colour)
+      : bits_(reinterpret_cast<QRgb*>(image.bits())),
+        stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
+        colour_(colour),
+        // A run's first pixel is the first whose centre lies at or right of
+        // its left end, and left of the box's first column none is: a left
+        // end held to half a pixel left of that column gives it; likewise
+        // for the last pixel and the last column. Ends held so also convert
+        // to int without fail.
+        fromLow_(box.left() - 0.5),
+        fromHigh_(box.right() + 1.0),
+        toLow_(box.left() - 1.0),
+        toHigh_(box.right() + 0.5) {}
+
+  // Sets the pixels of row y whose centres lie from `from` to `to` (within
+  // the box's columns).
+  [[gnu::always_inline]] void Run(int y, double from, double to) {
+    const double fromCentre = std::clamp(from - 0.5, fromLow_, fromHigh_);
+    const double toCentre = std::clamp(to - 0.5, toLow_, toHigh_);
+    // ceil and floor, exact for what is so held.
+    int x0 = static_cast<int>(fromCentre), x1 = static_cast<int>(toCentre);
+    x0 += x0 < fromCentre;
+    x1 -= x1 > toCentre;
+    Pixels(y, x0, x1);
+  }
+
+  // Sets pixels x0..x1 of row y, found as Run finds them; none when x0 > x1.
+  [[gnu::always_inline]] void Pixels(int y, int x0, int x1) {
+    if (x0 > x1) return;
+    SetRun(bits_ + y * stride_, x0, x1, static_cast<QRgb>(colour_));
+    left_ = std::min<std::int64_t>(left_, x0);
+    right_ = std::max<std::int64_t>(right_, x1);
+    top_ = std::min<std::int64_t>(top_, y);
+    bottom_ = std::max<std::int64_t>(bottom_, y);
+  }
+
+  double FromLow() const { return fromLow_; }
+  double FromHigh() const { return fromHigh_; }
+  double ToLow() const { return toLow_; }
+  double ToHigh() const { return toHigh_; }
+
+  bool Any() const { return right_ >= left_; }
+  QRect Touched() const {
+    return QRect(QPoint(static_cast<int>(left_), static_cast<int>(top_)),
+                 QPoint(static_cast<int>(right_), static_cast<int>(bottom_)));
+  }
+
+ private:
+  QRgb* bits_;
+  qsizetype stride_;
+  std::uint64_t colour_;
+  double fromLow_, fromHigh_, toLow_, toHigh_;
+  std::int64_t left_ = INT_MAX, right_ = INT_MIN, top_ = INT_MAX, bottom_ = INT_MIN;
+};
+
+// x - a.x as a linear function of the rise; unbounded by default.
+struct Edge {
+  double at0 = 0, slope = 0;
+  double At(double rise) const { return at0 + slope * rise; }
+};
+
+// What a segment's band is relative to its start: it depends on the step
+// from its start to its end and on the radius alone.
+struct Band {
+  Band() = default;
+  Band(double dx, double dy, double radius) {
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) return;  // a point: its disc alone
+    any = true;
+    const double ux = dx / length, uy = dy / length;
+    // Along the segment: 0 <= (x - a.x) ux + rise uy <= length.
+    if (ux != 0) {
+      Bound(-uy / ux, 0, length / ux, left, right);
+    } else {
+      riseFrom = std::min(0.0, length / uy);
+      riseTo = std::max(0.0, length / uy);
+    }
+    // Across it: -radius <= (x - a.x) uy - rise ux <= radius.
+    if (uy != 0) {
+      Bound(ux / uy, -radius / uy, radius / uy, left2, right2);
+    } else {
+      riseFrom = std::max(riseFrom, -radius);
+      riseTo = std::min(riseTo, radius);
+    }
+    // Numbers far within a double's range: rows worked out two at a time
+    // give what one at a time gives (no infinity or NaN for the two kinds
+    // of maximum and minimum to treat apart).
+    constexpr double kModest = 1e100;
+    modest = std::abs(left.slope) < kModest && std::abs(left2.slope) < kModest &&
+             std::abs(left.at0) < kModest && std::abs(right.at0) < kModest &&
+             std::abs(left2.at0) < kModest && std::abs(right2.at0) < kModest;
+  }
+
+  // The x - a.x between (low + slope rise) and (high + slope rise), whichever
+  // is the smaller.
+  static void Bound(double slope, double low, double high, Edge& left, Edge& right) {
+    left = {std::min(low, high), slope};
+    right = {std::max(low, high), slope};
+  }
+
+  bool any = false;     // the segment has a length
+  bool modest = false;  // and its band's numbers are modest
+  double riseFrom = -std::numeric_limits<double>::infinity();
+  double riseTo = std::numeric_limits<double>::infinity();
+  Edge left{-std::numeric_limits<double>::infinity(), 0};
+  Edge right{std::numeric_limits<double>::infinity(), 0};
+  Edge left2{-std::numeric_limits<double>::infinity(), 0};
+  Edge right2{std::numeric_limits<double>::infinity(), 0};
+};
+
+// Bands by their step, for one radius. A trace of samples repeats a few
+// hundred steps (its points lie on the plotter's grid of units), and a band
+// looked up costs a fraction of one worked out, a square root and divisions
+// in a chain. A band found is the very one worked out before.
+class Bands {
+ public:
+  // Bands for the given radius from now on.
+  void For(double radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    ++generation_;  // forgets every band kept
+  }
+  const Band& Of(double dx, double dy) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &dx, sizeof x);
+    std::memcpy(&y, &dy, sizeof y);
+    const std::uint64_t mixed = (x ^ (y * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u;
+    Slot& slot = slots_[mixed >> (64 - kBits)];
+    if (slot.generation != generation_ || slot.x != x || slot.y != y) {
+      slot.generation = generation_;
+      slot.x = x;
+      slot.y = y;
+      slot.band = Band(dx, dy, radius_);
+    }
+    return slot.band;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    std::uint64_t generation = 0;  // none
+    std::uint64_t x = 0, y = 0;
+    Band band;
+  };
+  double radius_ = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t generation_ = 1;
+  Slot slots_[std::size_t{1} << kBits];
+};
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128d Both(double v) { return _mm_set1_pd(v); }
+// Where `mask`, `a`; elsewhere `b`.
+[[gnu::always_inline]] inline __m128d Where(__m128d mask, __m128d a, __m128d b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+#endif
+
 // The pixels whose centres lie within `radius` of the segment a-b (a == b:
 // of the point), row by row. The segment with its round ends is convex, so a
 // row of it is one run: the hull of the runs of the discs at its ends and of
 // the band between them. On a row at `rise` below a, the band's ends are
-// linear in `rise`: their coefficients are worked out once a segment.
+// linear in `rise` (Band).
 // Without `endDisc`, the disc at b is left out: the next segment of a
 // polyline sets it as the disc at its own start, the very same pixels.
 class Capsule {
  public:
-  Capsule(QPointF a, QPointF b, double radius, bool endDisc = true)
-      : a_(a), b_(b), radius_(radius), endDisc_(endDisc) {
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double length = std::hypot(dx, dy);
-    if (!(length > 0)) return;  // a point: its disc alone
-    band_ = true;
-    const double ux = dx / length, uy = dy / length;
-    // Along the segment: 0 <= (x - a.x) ux + rise uy <= length.
-    if (ux != 0) {
-      Bound(-uy / ux, 0, length / ux, left_, right_);
-    } else {
-      riseFrom_ = std::min(0.0, length / uy);
-      riseTo_ = std::max(0.0, length / uy);
-    }
-    // Across it: -radius <= (x - a.x) uy - rise ux <= radius.
-    if (uy != 0) {
-      Bound(ux / uy, -radius / uy, radius / uy, left2_, right2_);
-    } else {
-      riseFrom_ = std::max(riseFrom_, -radius);
-      riseTo_ = std::min(riseTo_, radius);
-    }
-  }
+  Capsule(QPointF a, QPointF b, double radius, bool endDisc, const Band& band)
+      : a_(a), b_(b), radius_(radius), endDisc_(endDisc), band_(band) {}
 
   double Top() const { return std::min(a_.y(), b_.y()) - radius_; }
   double Bottom() const { return std::max(a_.y(), b_.y()) + radius_; }
+
+  // Sets rows y0..y1.
+  [[gnu::always_inline]] void SetRows(int y0, int y1, RowRuns& runs) const {
+    if (!Slanted()) {
+      for (int y = y0; y <= y1; ++y) {
+        double from = 0, to = 0;
+        if (Row(y + 0.5, from, to)) runs.Run(y, from, to);
+      }
+      return;
+    }
+    // A segment that runs neither along nor across the rows: its band
+    // reaches every row, and only the rows that a disc may reach look at it.
+    int discFirst[2], discLast[2];
+    DiscRows(a_, y0, y1, discFirst[0], discLast[0]);
+    if (endDisc_) {
+      DiscRows(b_, y0, y1, discFirst[1], discLast[1]);
+    } else {
+      discFirst[1] = y1 + 1, discLast[1] = y1;  // none
+    }
+    for (int y = y0; y <= y1;) {
+      // The rows from y on that meet the same discs.
+      int last = y1;
+      bool near[2];
+      for (int d = 0; d < 2; ++d) {
+        near[d] = y >= discFirst[d] && y <= discLast[d];
+        last = std::min(last, near[d] ? discLast[d] : y < discFirst[d] ? discFirst[d] - 1 : y1);
+      }
+      if (near[0] && near[1]) {
+        SlantedRows<true, true>(y, last, runs);
+      } else if (near[0]) {
+        SlantedRows<true, false>(y, last, runs);
+      } else if (near[1]) {
+        SlantedRows<false, true>(y, last, runs);
+      } else {
+        SlantedRows<false, false>(y, last, runs);
+      }
+      y = last + 1;
+    }
+  }
+
+ private:
+  bool Slanted() const {
+    return band_.any && std::isinf(band_.riseFrom) && std::isinf(band_.riseTo);
+  }
 
   // The run of the row whose centres are at `centre`; false when it is empty.
   bool Row(double centre, double& left, double& right) const {
     left = std::numeric_limits<double>::infinity();
     right = -left;
     const double rise = centre - a_.y();
-    if (band_ && rise >= riseFrom_ && rise <= riseTo_) {
-      const double from = std::max(left_.At(rise), left2_.At(rise));
-      const double to = std::min(right_.At(rise), right2_.At(rise));
+    if (band_.any && rise >= band_.riseFrom && rise <= band_.riseTo) {
+      const double from = std::max(band_.left.At(rise), band_.left2.At(rise));
+      const double to = std::min(band_.right.At(rise), band_.right2.At(rise));
       if (from <= to) {
         left = a_.x() + from;
         right = a_.x() + to;
@@ -1058,40 +1274,6 @@ class Capsule {
     return left <= right;
   }
 
-  // Rows whose centres lie within the radius of a disc, a row more to each
-  // side (clear of rounding): Row must add the disc there. Elsewhere a
-  // segment that runs neither along nor across the rows is its band alone,
-  // and BandRow gives what Row gives.
-  bool Slanted() const { return band_ && std::isinf(riseFrom_) && std::isinf(riseTo_); }
-  void DiscRows(bool atEnd, double& first, double& last) const {
-    const double y = atEnd ? b_.y() : a_.y();
-    first = std::floor(y - radius_ - 0.5) - 1;
-    last = std::ceil(y + radius_ - 0.5) + 1;
-  }
-  bool HasEndDisc() const { return endDisc_; }
-  bool BandRow(double centre, double& left, double& right) const {
-    const double rise = centre - a_.y();
-    const double from = std::max(left_.At(rise), left2_.At(rise));
-    const double to = std::min(right_.At(rise), right2_.At(rise));
-    left = a_.x() + from;
-    right = a_.x() + to;
-    return from <= to;
-  }
-
- private:
-  // x - a.x as a linear function of the rise; unbounded by default.
-  struct Edge {
-    double at0 = 0, slope = 0;
-    double At(double rise) const { return at0 + slope * rise; }
-  };
-
-  // The x - a.x between (low + slope rise) and (high + slope rise), whichever
-  // is the smaller.
-  static void Bound(double slope, double low, double high, Edge& left, Edge& right) {
-    left = {std::min(low, high), slope};
-    right = {std::max(low, high), slope};
-  }
-
   void Disc(QPointF centreOf, double rise, double& left, double& right) const {
     if (!(std::abs(rise) <= radius_)) return;
     const double reach = std::sqrt(radius_ * radius_ - rise * rise);
@@ -1099,16 +1281,129 @@ class Capsule {
     right = std::max(right, centreOf.x() + reach);
   }
 
+  // Rows y0..y1 whose centres lie within the radius of the disc at `centre`,
+  // a row more to each side (clear of rounding): elsewhere the disc adds
+  // nothing to a row.
+  void DiscRows(QPointF centre, int y0, int y1, int& first, int& last) const {
+    const double low = std::clamp(centre.y() - radius_ - 0.5, y0 - 1.0, y1 + 1.0);
+    const double high = std::clamp(centre.y() + radius_ - 0.5, y0 - 1.0, y1 + 1.0);
+    first = static_cast<int>(FloorOf(low)) - 1;
+    last = static_cast<int>(CeilOf(high)) + 1;
+  }
+
+  // The rows first..last of a slanted segment, with the discs at a and b
+  // where kDiscA and kDiscB say that they may reach: Row's very sums, with
+  // what does not change from row to row taken out of the loop, two rows at
+  // a time where the processor can.
+  template <bool kDiscA, bool kDiscB>
+  [[gnu::always_inline]] void SlantedRows(int first, int last, RowRuns& runs) const {
+    const double ax = a_.x(), ay = a_.y(), bx = b_.x(), by = b_.y();
+    const double radius = radius_;
+    const Edge left = band_.left, right = band_.right, left2 = band_.left2, right2 = band_.right2;
+    int y = first;
+#if defined(__SSE2__)
+    if (band_.modest) y = SlantedRowPairs<kDiscA, kDiscB>(first, last, runs);
+#endif
+    for (; y <= last; ++y) {
+      const double centre = y + 0.5;
+      const double rise = centre - ay;
+      const double from = std::max(left.At(rise), left2.At(rise));
+      const double to = std::min(right.At(rise), right2.At(rise));
+      if constexpr (!kDiscA && !kDiscB) {
+        if (from <= to) runs.Run(y, ax + from, ax + to);
+      } else {
+        double l = std::numeric_limits<double>::infinity(), r = -l;
+        if (from <= to) {
+          l = ax + from;
+          r = ax + to;
+        }
+        if constexpr (kDiscA) {
+          if (std::abs(rise) <= radius) {
+            const double reach = std::sqrt(radius * radius - rise * rise);
+            l = std::min(l, ax - reach);
+            r = std::max(r, ax + reach);
+          }
+        }
+        if constexpr (kDiscB) {
+          const double riseB = centre - by;
+          if (std::abs(riseB) <= radius) {
+            const double reach = std::sqrt(radius * radius - riseB * riseB);
+            l = std::min(l, bx - reach);
+            r = std::max(r, bx + reach);
+          }
+        }
+        if (l <= r) runs.Run(y, l, r);
+      }
+    }
+  }
+
+#if defined(__SSE2__)
+  // SlantedRows' sums for rows first, first + 1, ... in pairs, the same
+  // operations on two rows at once; returns the row after the last pair. The
+  // band's numbers are modest, so that a maximum or minimum of two numbers
+  // is the same whichever way it is taken (but for the sign of a zero, which
+  // moves no pixel).
+  template <bool kDiscA, bool kDiscB>
+  [[gnu::always_inline]] int SlantedRowPairs(int first, int last, RowRuns& runs) const {
+    const __m128d ax = Both(a_.x()), ay = Both(a_.y()), bx = Both(b_.x()), by = Both(b_.y());
+    const __m128d radius = Both(radius_), radiusSquared = Both(radius_ * radius_);
+    const __m128d slope = Both(band_.left.slope), slope2 = Both(band_.left2.slope);
+    const __m128d left = Both(band_.left.at0), right = Both(band_.right.at0);
+    const __m128d left2 = Both(band_.left2.at0), right2 = Both(band_.right2.at0);
+    const __m128d half = Both(0.5), infinity = Both(std::numeric_limits<double>::infinity());
+    const __m128d fromLow = Both(runs.FromLow()), fromHigh = Both(runs.FromHigh());
+    const __m128d toLow = Both(runs.ToLow()), toHigh = Both(runs.ToHigh());
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    // The union with a disc: where a row's centre lies within the radius.
+    const auto disc = [&](__m128d rise, __m128d centreX, __m128d& l, __m128d& r) {
+      const __m128d within = _mm_cmple_pd(_mm_and_pd(rise, magnitude), radius);
+      const __m128d reach = _mm_sqrt_pd(_mm_sub_pd(radiusSquared, _mm_mul_pd(rise, rise)));
+      l = Where(within, _mm_min_pd(l, _mm_sub_pd(centreX, reach)), l);
+      r = Where(within, _mm_max_pd(r, _mm_add_pd(centreX, reach)), r);
+    };
+    __m128d centre = _mm_set_pd(first + 1.5, first + 0.5);  // rows y and y + 1
+    int y = first;
+    for (; y < last; y += 2) {
+      const __m128d rise = _mm_sub_pd(centre, ay);
+      const __m128d along = _mm_mul_pd(slope, rise), across = _mm_mul_pd(slope2, rise);
+      const __m128d from = _mm_max_pd(_mm_add_pd(left, along), _mm_add_pd(left2, across));
+      const __m128d to = _mm_min_pd(_mm_add_pd(right, along), _mm_add_pd(right2, across));
+      const __m128d band = _mm_cmple_pd(from, to);
+      __m128d l = _mm_add_pd(ax, from), r = _mm_add_pd(ax, to);
+      __m128d set = band;
+      if constexpr (kDiscA || kDiscB) {
+        l = Where(band, l, infinity);
+        r = Where(band, r, -infinity);
+        if constexpr (kDiscA) disc(rise, ax, l, r);
+        if constexpr (kDiscB) disc(_mm_sub_pd(centre, by), bx, l, r);
+        set = _mm_cmple_pd(l, r);
+      }
+      const __m128d fromCentre = _mm_min_pd(_mm_max_pd(_mm_sub_pd(l, half), fromLow), fromHigh);
+      const __m128d toCentre = _mm_min_pd(_mm_max_pd(_mm_sub_pd(r, half), toLow), toHigh);
+      // ceil and floor: truncated, then one up or down where that moved the
+      // number the other way. A mask of all ones is -1.
+      const __m128i fromCut = _mm_cvttpd_epi32(fromCentre), toCut = _mm_cvttpd_epi32(toCentre);
+      const __m128d up = _mm_cmplt_pd(_mm_cvtepi32_pd(fromCut), fromCentre);
+      const __m128d down = _mm_cmpgt_pd(_mm_cvtepi32_pd(toCut), toCentre);
+      const __m128i x0 =
+          _mm_sub_epi32(fromCut, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+      const __m128i x1 =
+          _mm_add_epi32(toCut, _mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)));
+      alignas(16) std::int32_t ends[4];  // x0 and x1 of row y, then of row y + 1
+      _mm_store_si128(reinterpret_cast<__m128i*>(ends), _mm_unpacklo_epi32(x0, x1));
+      const int rows = _mm_movemask_pd(set);
+      if (rows & 1) runs.Pixels(y, ends[0], ends[1]);
+      if (rows & 2) runs.Pixels(y + 1, ends[2], ends[3]);
+      centre = _mm_add_pd(centre, Both(2));
+    }
+    return y;
+  }
+#endif
+
   QPointF a_, b_;
   double radius_;
   bool endDisc_;
-  bool band_ = false;
-  double riseFrom_ = -std::numeric_limits<double>::infinity();
-  double riseTo_ = std::numeric_limits<double>::infinity();
-  Edge left_{-std::numeric_limits<double>::infinity(), 0};
-  Edge right_{std::numeric_limits<double>::infinity(), 0};
-  Edge left2_{-std::numeric_limits<double>::infinity(), 0};
-  Edge right2_{std::numeric_limits<double>::infinity(), 0};
+  Band band_;
 };
 
 }  // namespace
@@ -1130,75 +1425,37 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   }
   const QRect box = Extent() & image.rect();
   if (box.isEmpty()) return true;
-  const QRgb colour = PenPixel();
   const double radius = width / 2;
   const double firstRow = box.top(), lastRow = box.bottom();
-  const double firstColumn = box.left(), lastColumn = box.right();
-  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
-  const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  TouchedBox touched;
+  RowRuns runs(image, box, PenPixel());
   const QRectF nearBox = QRectF(box).adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
+  const double nearLeft = nearBox.left(), nearRight = nearBox.right();
+  const double nearTop = nearBox.top(), nearBottom = nearBox.bottom();
+  const auto inNearBox = [&](QPointF p) {
+    return p.x() >= nearLeft && p.x() <= nearRight && p.y() >= nearTop && p.y() <= nearBottom;
+  };
+  // Kept from polyline to polyline of a thread: a trace is often drawn as
+  // many.
+  static thread_local const std::unique_ptr<Bands> kept = std::make_unique<Bands>();
+  Bands& bands = *kept;
+  bands.For(radius);
   const auto segment = [&](QPointF a, QPointF b, bool endDisc) {
     if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
     // Only the rows where the part of the segment near the box's columns
     // lies: a pixel within the radius of the segment is within it of that
     // part. A narrow strip (a pan) crossed by long lines costs what it shows.
-    if (std::max(a.y(), b.y()) < nearBox.top() || std::min(a.y(), b.y()) > nearBox.bottom() ||
-        std::max(a.x(), b.x()) < nearBox.left() || std::min(a.x(), b.x()) > nearBox.right()) {
+    if (std::max(a.y(), b.y()) < nearTop || std::min(a.y(), b.y()) > nearBottom ||
+        std::max(a.x(), b.x()) < nearLeft || std::min(a.x(), b.x()) > nearRight) {
       return;  // most segments of a long line miss a band's rows by far
     }
     QLineF near(a, b);
-    if (!(nearBox.contains(a) && nearBox.contains(b)) && !ClipSegment(near, nearBox)) return;
-    const Capsule capsule(a, b, radius, endDisc);
+    if (!(inNearBox(a) && inNearBox(b)) && !ClipSegment(near, nearBox)) return;
+    const Capsule capsule(a, b, radius, endDisc, bands.Of(b.x() - a.x(), b.y() - a.y()));
     const double rowsFrom = std::max(capsule.Top(), std::min(near.y1(), near.y2()) - radius);
     const double rowsTo = std::min(capsule.Bottom(), std::max(near.y1(), near.y2()) + radius);
-    const int y0 = static_cast<int>(std::max(std::ceil(rowsFrom - 0.5), firstRow));
-    const int y1 = static_cast<int>(std::min(std::floor(rowsTo - 0.5), lastRow));
-    // Sets the pixels of row y whose centres lie from `from` to `to`.
-    const auto setRow = [&](int y, double from, double to) {
-      // ceil and floor, exact for what is within a column of the box,
-      // without the library's care for every double: this runs for every
-      // row of every segment.
-      const double fromCentre = std::clamp(from - 0.5, firstColumn - 1, lastColumn + 1);
-      const double toCentre = std::clamp(to - 0.5, firstColumn - 1, lastColumn + 1);
-      int x0 = static_cast<int>(fromCentre), x1 = static_cast<int>(toCentre);
-      x0 = std::max(x0 + (x0 < fromCentre), box.left());
-      x1 = std::min(x1 - (x1 > toCentre), box.right());
-      if (x0 > x1) return;
-      FillPixels(bits + y * stride + x0, x1 - x0 + 1, colour);
-      touched.AddRun(y, x0, x1);
-    };
-    // The rows near a disc go through Row; those between, the most of a
-    // long segment, through BandRow without a test per row.
-    double discFrom[2] = {1, 1}, discTo[2] = {0, 0};  // none
-    if (capsule.Slanted()) {
-      capsule.DiscRows(false, discFrom[0], discTo[0]);
-      if (capsule.HasEndDisc()) capsule.DiscRows(true, discFrom[1], discTo[1]);
-    } else {
-      discFrom[0] = y0;  // all of them
-      discTo[0] = y1;
-    }
-    for (int y = y0; y <= y1;) {
-      double end = y1;  // the last row of this kind
-      bool nearDisc = false;
-      for (int d = 0; d < 2; ++d) {
-        if (y >= discFrom[d] && y <= discTo[d]) {
-          nearDisc = true;
-        } else if (discFrom[d] > y) {
-          end = std::min(end, discFrom[d] - 1);
-        }
-      }
-      if (nearDisc) {
-        double from = 0, to = 0;
-        if (capsule.Row(y + 0.5, from, to)) setRow(y, from, to);
-        ++y;
-        continue;
-      }
-      for (const int last = static_cast<int>(end); y <= last; ++y) {
-        double from = 0, to = 0;
-        if (capsule.BandRow(y + 0.5, from, to)) setRow(y, from, to);
-      }
-    }
+    const int y0 = static_cast<int>(CeilOf(std::clamp(rowsFrom - 0.5, firstRow, lastRow + 1)));
+    const int y1 = static_cast<int>(FloorOf(std::clamp(rowsTo - 0.5, firstRow - 1, lastRow)));
+    if (y0 <= y1) capsule.SetRows(y0, y1, runs);
   };
   if (dashed) {
     const double reach = radius + 2;
@@ -1220,7 +1477,7 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
       from = to;
     }
   }
-  if (touched.Any()) Touched(touched.Rect());
+  if (runs.Any()) Touched(runs.Touched());
   return true;
 }
 
