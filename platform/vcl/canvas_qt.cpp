@@ -1439,7 +1439,9 @@ bool QtCanvas::WidePolylineOnRaster(QImage& image, std::span<const TPointF> poin
   static thread_local const std::unique_ptr<Bands> kept = std::make_unique<Bands>();
   Bands& bands = *kept;
   bands.For(radius);
-  const auto segment = [&](QPointF a, QPointF b, bool endDisc) {
+  // The ends by reference: a pair of coordinates handed by value is put
+  // together through memory, and read back whole before it is stored.
+  const auto segment = [&](const QPointF& a, const QPointF& b, bool endDisc) {
     if (!(std::isfinite(a.x() + a.y() + b.x() + b.y()))) return;  // nothing a pen can draw
     // Only the rows where the part of the segment near the box's columns
     // lies: a pixel within the radius of the segment is within it of that
