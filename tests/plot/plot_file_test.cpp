@@ -40,7 +40,7 @@ class PlotFile : public ::testing::Test {
     FBitmap.SetHeight(600);
     const AnsiString name = Folder.Write("plot.hpg", hpgl);
     DrawStandardPlot(name, TPlotFrame::Extents, [&](std::size_t page) {
-      return page == 0 ? TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}} : TPageTarget{};
+      return page == 0 ? TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}, {}, {}} : TPageTarget{};
     });
     return InkOf(FBitmap);
   }
@@ -182,7 +182,7 @@ TEST_F(PlotFile, AFileCutShortDrawsWhatCameBeforeAndRaises) {
   std::string message;
   try {
     DrawStandardPlot(name, TPlotFrame::Extents, [&](std::size_t) {
-      return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}};
+      return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}, {}, {}};
     });
   } catch (const EInOutError& error) {
     message = error.Message;
@@ -202,7 +202,7 @@ std::vector<std::string> PagesAsPng(const std::vector<hpgl::Bounds>& boxes,
     auto& bitmap = bitmaps.emplace_back(std::make_unique<TBitmap>());
     bitmap->SetWidth(400);
     bitmap->SetHeight(300);
-    return TPageTarget{bitmap->Canvas(), hpgl::FitInto(boxes.at(page), 400, 300, kFitMargin)};
+    return TPageTarget{bitmap->Canvas(), hpgl::FitInto(boxes.at(page), 400, 300, kFitMargin), {}, {}};
   });
   std::vector<std::string> pngs;
   for (const auto& bitmap : bitmaps) {
@@ -335,7 +335,7 @@ TEST_F(PlotFile, AStandardFileCutShortIsDrawnFromOneReadingAndThenRaises) {
     FBitmap.SetHeight(600);
     std::string message;
     try {
-      plot.Draw([&](std::size_t) { return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}}; });
+      plot.Draw([&](std::size_t) { return TPageTarget{FBitmap.Canvas(), {0.1, 0, 600}, {}, {}}; });
     } catch (const EInOutError& error) {
       message = error.Message;
     }
