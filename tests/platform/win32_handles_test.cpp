@@ -426,7 +426,7 @@ TEST(GlobalFree, RefusesMemoryItDidNotHandOut) {
 // --- The process heap -----------------------------------------------------------
 
 // The resident memory of the process, in bytes.
-std::size_t ResidentBytes() {
+[[maybe_unused]] std::size_t ResidentBytes() {  // not with the sanitizers
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0, resident = 0;
   statm >> pages >> resident;
