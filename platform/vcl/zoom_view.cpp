@@ -298,8 +298,10 @@ double TZoomView::NextSplit(const TBandSplit::Sample& last,
 
 void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
   QImage& image = ImageOf(target);
-  image.fill(Qt::white);
-  if (!OnDrawArea) return;
+  if (!OnDrawArea) {
+    image.fill(Qt::white);
+    return;
+  }
   TViewArea area;
   area.Width = width;
   area.Height = height;
@@ -314,6 +316,9 @@ void TZoomView::DrawArea(TBitmap& target, int x, int y, int width, int height) {
   const qsizetype stride = image.bytesPerLine();
   const QImage::Format format = image.format();
   const auto drawBand = [&](int top, int bottom) {
+    // Each band whitens its own rows: on its own thread, and just before
+    // it draws on them.
+    QImage(pixels + top * stride, width, bottom - top, stride, format).fill(Qt::white);
     QImage band(pixels, width, height, stride, format);
     ImageCanvas canvas([&band] { return &band; }, [](const QRect&) {});
     canvas.SetClip(QRect(0, top, width, bottom - top));
