@@ -106,7 +106,20 @@ void TCanvasSink::LineTo(hpgl::Point to) {
 }
 
 void TCanvasSink::Polyline(std::span<const hpgl::Point> points) {
-  for (const hpgl::Point& p : points) LineTo(p);
+  if (FUnits == TUnits::Whole || points.empty()) {
+    for (const hpgl::Point& p : points) LineTo(p);
+    return;
+  }
+  // As LineTo point by point, a piece at a time: the points of a large plot
+  // pass here, and a call and a check each cost more than their copy.
+  if (FPath.empty()) FPath.push_back(Fine(points.front()));
+  while (!points.empty()) {
+    if (FPath.size() >= kMaxPathPoints) Flush();
+    const std::size_t piece = std::min(points.size(), kMaxPathPoints - FPath.size());
+    for (const hpgl::Point& p : points.first(piece)) FPath.push_back(Fine(p));
+    points = points.subspan(piece);
+  }
+  if (FPath.size() >= kMaxPathPoints) Flush();
 }
 
 void TCanvasSink::Dot(hpgl::Point at) {
