@@ -600,21 +600,34 @@ struct StampKeyHash {
 // Stamps larger than this are filled directly: a few labels of a huge size
 // would hold a lot of memory for little gain.
 constexpr int kLargestStamp = 256;
-// The cache is emptied when it grows beyond this many stamps.
+// A label starts a new set of stamps when the last holds this many.
 constexpr std::size_t kStampsKept = 4096;
 
-// The stamp of `c` under the linear part `shape` of a label's placement;
-// nullptr when it would be larger than kLargestStamp. Called with the text
-// lock held.
-std::shared_ptr<const GlyphStamp> StampFor(const LabelFace& face, char32_t c,
-                                           const QTransform& shape) {
-  static std::unordered_map<StampKey, std::shared_ptr<const GlyphStamp>, StampKeyHash> cache;
+// The stamps made so far. A label holds the set its stamps are in while it
+// sets them, so that a new set may replace it meanwhile: one count changed
+// per label, not one per character, which the two threads drawing a view's
+// bands would bounce between their caches.
+struct StampSet {
+  std::unordered_map<StampKey, std::unique_ptr<const GlyphStamp>, StampKeyHash> stamps;
+};
+
+// The set new labels look up; called with the text lock held.
+std::shared_ptr<StampSet>& CurrentStamps() {
+  static std::shared_ptr<StampSet> current = std::make_shared<StampSet>();
+  return current;
+}
+
+// The stamp of `c` under the linear part `shape` of a label's placement, in
+// `set`; nullptr when it would be larger than kLargestStamp. Called with the
+// text lock held.
+const GlyphStamp* StampFor(StampSet& set, const LabelFace& face, char32_t c,
+                           const QTransform& shape) {
   const StampKey key{face.index, c, shape.m11(), shape.m12(), shape.m21(), shape.m22()};
-  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  if (auto found = set.stamps.find(key); found != set.stamps.end()) return found->second.get();
   const QPainterPath& outline = CharacterOf(face, c).outline;
   const QRect box = shape.map(outline).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
   if (box.width() > kLargestStamp || box.height() > kLargestStamp) return nullptr;
-  auto stamp = std::make_shared<GlyphStamp>();
+  auto stamp = std::make_unique<GlyphStamp>();
   if (!outline.isEmpty()) {
     QImage mask(box.size(), QImage::Format_Grayscale8);
     mask.fill(0);
@@ -637,9 +650,7 @@ std::shared_ptr<const GlyphStamp> StampFor(const LabelFace& face, char32_t c,
       }
     }
   }
-  if (cache.size() >= kStampsKept) cache.clear();
-  cache.emplace(key, stamp);
-  return stamp;
+  return set.stamps.emplace(key, std::move(stamp)).first->second.get();
 }
 
 }  // namespace
@@ -846,10 +857,14 @@ bool QtCanvas::StampLabel(int faceIndex, const QList<uint>& characters,
                           std::unique_lock<std::mutex>& textLock) {
   const LabelFace& face = Labels(faceIndex);
   const QTransform shape(place.m11(), place.m12(), place.m21(), place.m22(), 0, 0);
-  std::vector<std::shared_ptr<const GlyphStamp>> stamps;
+  std::shared_ptr<StampSet>& current = CurrentStamps();
+  if (current->stamps.size() >= kStampsKept) current = std::make_shared<StampSet>();
+  const std::shared_ptr<StampSet> held = current;
+  std::vector<const GlyphStamp*> stamps;
+  stamps.reserve(static_cast<std::size_t>(characters.size()));
   for (const uint c : characters) {
-    stamps.push_back(StampFor(face, c, shape));
-    if (!stamps.back()) return false;
+    stamps.push_back(StampFor(*held, face, c, shape));
+    if (stamps.back() == nullptr) return false;
   }
   // The stamps are this label's own now: another thread's labels may be
   // looked up while these are set.
