@@ -3,8 +3,8 @@
 // canvas shows, whatever crosses the band's edge (wide lines, dashes thin
 // and wide, labels, fills, hatching), at any zoom and place, split at the
 // middle or where the drawings before balanced the threads; a pan's narrow
-// strip is drawn in one; and what a band's drawing raises reaches the
-// caller of Render.
+// strip is drawn in one; labels in more styles than the stamps kept for
+// them; and what a band's drawing raises reaches the caller of Render.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -197,6 +197,46 @@ TEST_F(PlotViewBands, AnAreaDrawnAgainIsSplitWhereItsBandsTookEqualTime) {
       const int split = ExpectTwoBands();
       if (c.upperSpinMs > 0) EXPECT_LT(split, height / 2);
     }
+  }
+}
+
+TEST_F(PlotViewBands, LabelsInMoreStylesThanTheStampsKeptShowWhatOneDrawingShows) {
+  // Labels of 16 characters in 320 sizes: more stamps than one set keeps,
+  // so that new sets are begun while both bands set labels from the last.
+  std::string labels = "IN;SP1;";
+  for (int i = 0; i < 320; ++i) {
+    const double height = 0.1 + 0.001 * i;
+    labels += "SI" + std::to_string(0.6 * height) + "," + std::to_string(height) + ";PU" +
+              std::to_string(i % 8 * 1200) + "," + std::to_string(i / 8 * 200) +
+              ";LB0123456789ABCDEF\x03";
+  }
+  const TStandardPlot plot(
+      TPlotBytes("sizes.plt", std::vector<std::uint8_t>(labels.begin(), labels.end())),
+      TPlotFrame::Extents);
+  View->OnDrawArea = [this, &plot](TComponent*, TCanvas* canvas, const TViewArea& area) {
+    {
+      const std::lock_guard<std::mutex> hold(Lock);
+      Calls.push_back({area, std::this_thread::get_id()});
+    }
+    DrawPlotView(plot, 0, canvas, area);
+  };
+  // Twice: the stamps made, then found.
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    SCOPED_TRACE(drawing);
+    Calls.clear();
+    View->Changed();
+    View->Render();
+    ASSERT_FALSE(Calls.empty());
+    TViewArea area = Calls.front().Area;
+    area.KeptTop = 0;
+    area.KeptBottom = INT_MAX;
+    TBitmap whole;
+    whole.SetWidth(area.Width);
+    whole.SetHeight(area.Height);
+    DrawPlotView(plot, 0, whole.Canvas(), area);
+    EXPECT_GT(Ink(*View->Shown()), 1000);
+    EXPECT_EQ(Differences(*View->Shown(), whole), 0);
+    ExpectTwoBands();
   }
 }
 
