@@ -195,7 +195,9 @@ TEST_F(PlotViewBands, AnAreaDrawnAgainIsSplitWhereItsBandsTookEqualTime) {
       RenderAndDrawWhole(whole);
       EXPECT_EQ(Differences(*View->Shown(), whole), 0);
       const int split = ExpectTwoBands();
-      if (c.upperSpinMs > 0) EXPECT_LT(split, height / 2);
+      if (c.upperSpinMs > 0) {
+        EXPECT_LT(split, height / 2);
+      }
     }
   }
 }
