@@ -215,7 +215,6 @@ class PackedImage {
   // Every this many rows are looked at for the palette before packing.
   static constexpr int kSampleStep = 16;
 
-
   std::uint8_t* Row(int y) { return rows_.get() + stride_ * static_cast<std::size_t>(y); }
 
   bool Reserve(int depth) {

@@ -58,7 +58,7 @@ class PlotViewBands : public ::testing::Test {
         const std::lock_guard<std::mutex> hold(Lock);
         Calls.push_back({area, std::this_thread::get_id()});
       }
-      DrawPlotView(Plot, 0, canvas, area);
+      DrawPlotView(*Drawn, 0, canvas, area);
     };
     Form->Show();
     Application->ProcessMessages();
@@ -76,7 +76,7 @@ class PlotViewBands : public ::testing::Test {
     area.KeptBottom = INT_MAX;
     whole.SetWidth(area.Width);
     whole.SetHeight(area.Height);
-    DrawPlotView(Plot, 0, whole.Canvas(), area);
+    DrawPlotView(*Drawn, 0, whole.Canvas(), area);
   }
 
   // The last drawing's two bands share the area's rows, the upper drawn on
@@ -126,6 +126,7 @@ class PlotViewBands : public ::testing::Test {
   }
 
   TStandardPlot Plot;
+  const TStandardPlot* Drawn = &Plot;  // what the view draws
   TForm* Form = nullptr;
   TZoomView* View = nullptr;
   std::mutex Lock;
@@ -215,27 +216,13 @@ TEST_F(PlotViewBands, LabelsInMoreStylesThanTheStampsKeptShowWhatOneDrawingShows
   const TStandardPlot plot(
       TPlotBytes("sizes.plt", std::vector<std::uint8_t>(labels.begin(), labels.end())),
       TPlotFrame::Extents);
-  View->OnDrawArea = [this, &plot](TComponent*, TCanvas* canvas, const TViewArea& area) {
-    {
-      const std::lock_guard<std::mutex> hold(Lock);
-      Calls.push_back({area, std::this_thread::get_id()});
-    }
-    DrawPlotView(plot, 0, canvas, area);
-  };
+  Drawn = &plot;
   // Twice: the stamps made, then found.
   for (int drawing = 0; drawing < 2; ++drawing) {
     SCOPED_TRACE(drawing);
-    Calls.clear();
-    View->Changed();
-    View->Render();
-    ASSERT_FALSE(Calls.empty());
-    TViewArea area = Calls.front().Area;
-    area.KeptTop = 0;
-    area.KeptBottom = INT_MAX;
     TBitmap whole;
-    whole.SetWidth(area.Width);
-    whole.SetHeight(area.Height);
-    DrawPlotView(plot, 0, whole.Canvas(), area);
+    RenderAndDrawWhole(whole);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(Ink(*View->Shown()), 1000);
     EXPECT_EQ(Differences(*View->Shown(), whole), 0);
     ExpectTwoBands();
